@@ -1,0 +1,74 @@
+// keyboard.h: the BIOS keyboard services, fed by the terminal or by a script.
+//
+// A key word is what INT 16h returns: the scan code in the high byte and the
+// character in the low byte (0 or 0xE0 for extended keys). Key words come from
+// three places, taken in this order:
+//   1. the BIOS type-ahead buffer (keys stored with function 05h, and keys the
+//      terminal front end has decoded);
+//   2. the scripted keys of `--keys` and `--keys-file`, before the keyboard;
+//   3. the terminal, read only once the script is used up.
+// Reading never waits. A caller that has nothing to do until a key arrives
+// calls `keyboardIdle`, which blocks until input may be there; in headless mode
+// with the script used up it calls the exhausted handler instead, which ends the
+// program as Quit would.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace platform {
+
+constexpr int kKeyBufferSize = 15;  // keys the BIOS type-ahead buffer holds
+
+// Bits of the keyboard flags byte at 0040h:0017h.
+constexpr std::uint8_t kFlagRightShift = 0x01;
+constexpr std::uint8_t kFlagLeftShift = 0x02;
+constexpr std::uint8_t kFlagCtrl = 0x04;
+constexpr std::uint8_t kFlagAlt = 0x08;
+constexpr std::uint8_t kFlagScrollLock = 0x10;
+constexpr std::uint8_t kFlagNumLock = 0x20;
+constexpr std::uint8_t kFlagCapsLock = 0x40;
+constexpr std::uint8_t kFlagInsert = 0x80;
+
+struct KeyboardState {
+  std::uint16_t buffer[kKeyBufferSize];  // type-ahead ring
+  int head;                              // index of the oldest key in the ring
+  int count;                             // keys in the ring
+  std::vector<std::uint16_t> script;     // scripted key words
+  std::size_t scriptNext;                // index of the next scripted key
+  bool headless;                         // no terminal: the script is the only keyboard
+  std::uint8_t flags;                    // the keyboard flags byte
+  void (*exhaustedHandler)();            // called when a headless program waits with no keys left
+};
+extern KeyboardState gKeyboard;
+
+// Empties the buffer and the script and sets the mode.
+void keyboardReset(bool headless);
+
+// Appends key words to the script.
+void keyboardAddScript(std::span<const std::uint16_t> words);
+
+// Whether the script still holds keys.
+bool keyboardScriptPending();
+
+// INT 16h function 01h (11h): the next key word without taking it, or false.
+bool biosKeyPeek(std::uint16_t* word);
+
+// INT 16h function 00h (10h): takes the next key word. Only call it after
+// `biosKeyPeek` has answered true; with no key it returns 0.
+std::uint16_t biosKeyRead();
+
+// INT 16h function 05h: stores a key word at the end of the buffer; false when
+// the buffer is full.
+bool biosKeyStore(std::uint16_t word);
+
+// INT 16h function 02h: the keyboard flags byte.
+std::uint8_t biosKeyboardFlags();
+
+// Blocks until a key may be waiting (terminal input, a signal, a resize, or
+// a short time-out so that clocks can be redrawn), after showing the screen.
+// Headless with the script used up: calls the exhausted handler.
+void keyboardIdle();
+
+}  // namespace platform
