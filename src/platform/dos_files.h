@@ -101,7 +101,9 @@ int dosExtendedError();
 
 // Reads the drive mapping from the environment and takes the host's current
 // directory as the current drive and directory: the mapped drive whose host
-// directory holds it most closely (C: holds everything).
+// directory holds it most closely (C: holds everything). An empty RUN_DRIVE_<letter>
+// leaves the letter unmapped. Handles still open are closed; the installed
+// critical-error handler stays.
 void dosFilesInit();
 
 // Function 19h / 0Eh: the current drive, 0 = A:.
@@ -129,6 +131,11 @@ int dosTrueName(const char* dosName, char* buffer);
 // case-insensitively, a missing last component spelled as given (UTF-8).
 // A missing directory on the way: kDosPathNotFound.
 int dosHostPath(const char* dosName, std::string* hostPath);
+
+// The DOS name of a host path: the mapped drive whose host directory holds it
+// most closely, then the rest in upper case (code page 437), into a buffer of
+// kDosPathMax bytes. No drive holds it, or too long: kDosPathNotFound.
+int dosNameForHostPath(const char* hostPath, char* buffer);
 
 struct DosDiskFree {
   std::uint32_t sectorsPerCluster;
@@ -160,7 +167,9 @@ int dosRead(int handle, void* buffer, std::uint32_t n, std::uint32_t* done);
 // is full (no error). n = 0 truncates or extends the file at the position.
 int dosWrite(int handle, const void* buffer, std::uint32_t n, std::uint32_t* done);
 
-// Function 42h: moves the position; *position gets the new one.
+// Function 42h: moves the position; *position gets the new one. A bad origin,
+// or a position before 0 or beyond 2^31 - 1: kDosInvalidFunction, the position
+// unchanged.
 int dosSeek(int handle, std::int32_t offset, int origin, std::uint32_t* position);
 
 // Function 68h: commits the file's data to the disk.
@@ -188,7 +197,10 @@ struct DosFindData {
   std::string hostDirectory;
   std::string pattern;            // the DOS pattern's last component, upper case
   std::uint16_t searchAttributes;
-  std::size_t nextIndex;
+  std::size_t nextIndex;          // index in the sorted listing after the entry last found
+  std::string lastHostName;       // that entry's host name: the search goes on after it, so
+                                  // deleting found files between calls skips nothing
+  bool driveRoot;                 // the directory is its drive's root: no "." and ".."
 };
 
 // Functions 4Eh and 4Fh. Patterns use DOS wildcards in the base name and the
@@ -204,5 +216,30 @@ int dosFindNext(DosFindData* find);
 
 // Closes every handle this process has open (program end).
 void dosCloseAll();
+
+// ---- State ------------------------------------------------------------------
+
+constexpr int kDosDriveCount = 26;
+constexpr int kDosHandleCount = 40;     // DOS handles 0 to 39
+constexpr int kDosFirstFileHandle = 5;  // 0 to 4 are the standard devices, never files here
+
+struct DosHandle {
+  int fd = -1;             // host descriptor; -1 when the slot is free
+  std::uint8_t mode = 0;   // the open mode byte: access and sharing
+  int drive = 0;           // the file's drive (0 = A:), for critical errors
+};
+
+// Drives, current directories and handles. dosFilesInit sets it up afresh.
+struct DosFilesState {
+  std::string driveRoot[kDosDriveCount];   // host directory of each drive, no trailing "/"
+                                           // except for "/" itself; empty = unmapped
+  std::string currentDir[kDosDriveCount];  // DOS form without drive and leading "\": "WORK\MAIN"
+  int currentDrive = 2;                    // 0 = A:; the host's cwd is its current directory
+  DosHandle handles[kDosHandleCount];      // indexed by DOS handle
+  CriticalErrorHandler criticalHandler = nullptr;  // INT 24h; none: calls return the extended error
+  int extendedError = 0;                   // of the last failing call (function 59h)
+  unsigned creationMask = 022;             // the process umask, for clearing read-only
+};
+extern DosFilesState gDosFiles;
 
 }  // namespace platform

@@ -37,10 +37,14 @@ void terminalPresent();
 
 // Reads what the terminal has sent, without waiting, and stores the decoded
 // key words with biosKeyStore while the type-ahead buffer has room (the rest
-// waits, so that nothing typed or pasted is lost).
+// waits, so that nothing typed or pasted is lost). An ESC that the terminal
+// has followed with nothing for the escape time-out (40 ms, or ESCDELAY
+// milliseconds) is the Esc key.
 void terminalPollInput();
 
-// Waits until input arrives, a signal comes, or timeoutMs passes.
+// Waits until input arrives, a signal comes, or timeoutMs passes; while an
+// escape sequence is incomplete, no longer than its time-out. Returns at once
+// when decoded keys are waiting for room in the type-ahead buffer.
 void terminalWaitInput(int timeoutMs);
 
 // Rings the terminal bell with the next frame.

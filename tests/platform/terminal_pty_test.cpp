@@ -1,0 +1,271 @@
+// The terminal front end on a real pseudo-terminal: modes, alternate screen,
+// keys through the escape time-out and a full type-ahead buffer, Ctrl-C as
+// the interrupt, the bell, the size notice after SIGWINCH, giving the
+// terminal back on SIGTSTP and taking it again on SIGCONT, and the modes
+// restored at the end.
+//
+// A child process runs the front end with the pty as its controlling
+// terminal; it reports what it sees on a pipe, one line per event, while the
+// test plays the user at the master side.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/keyboard.h"
+#include "platform/terminal.h"
+#include "platform/video.h"
+
+namespace {
+
+void report(int fd, const std::string& line) {
+  std::string text = line + "\n";
+  if (write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) _exit(3);
+}
+
+volatile sig_atomic_t gInterrupted;  // the child's SIGINT came
+
+void onInterrupt(int) { gInterrupted = 1; }
+
+bool sameModes(const struct termios& a, const struct termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
+         a.c_cflag == b.c_cflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+// The child: the front end's main loop as keyboardIdle drives it, taking one
+// key per round and leaving a paste of x's alone until the BIOS buffer is
+// full. F10 ends it.
+[[noreturn]] void runChild(int out) {
+  struct termios before;
+  if (tcgetattr(STDIN_FILENO, &before) != 0) _exit(2);
+  platform::videoInit();
+  platform::keyboardReset(false);
+  const std::uint8_t box[] = {201, 205, 187};
+  for (int i = 0; i < 3; ++i) platform::videoPut(1, i + 1, box[i], 0x1F);
+  std::string why;
+  if (!platform::terminalStart(&why)) {
+    report(out, "start failed: " + why);
+    _exit(1);
+  }
+  struct termios raw;
+  tcgetattr(STDIN_FILENO, &raw);
+  bool rawOk = !(raw.c_lflag & (ECHO | ICANON)) && (raw.c_lflag & ISIG) && !(raw.c_oflag & OPOST) &&
+               !(raw.c_iflag & ICRNL) && raw.c_cc[VINTR] == 3 &&
+               raw.c_cc[VSUSP] == _POSIX_VDISABLE && raw.c_cc[VQUIT] == _POSIX_VDISABLE &&
+               raw.c_cc[VMIN] == 0 && raw.c_cc[VTIME] == 0;
+  report(out, rawOk ? "raw 1" : "raw 0");
+  // The run-time's own Ctrl-Break handler, as the program installs it.
+  signal(SIGINT, onInterrupt);
+  bool reportedFull = false;
+  for (int round = 0; round < 20000; ++round) {
+    platform::terminalPresent();
+    if (platform::gKeyboard.count == 0) platform::terminalWaitInput(100);
+    platform::terminalPollInput();
+    if (platform::gKeyboard.count == platform::kKeyBufferSize && !reportedFull) {
+      report(out, "full");
+      reportedFull = true;
+    }
+    if (gInterrupted) {
+      gInterrupted = 0;
+      report(out, "interrupt");
+    }
+    std::uint16_t word = 0;
+    if (!platform::biosKeyPeek(&word)) continue;
+    // The paste of x's is left in the buffer until it is full.
+    if (word == 0x2D78 && !reportedFull) {
+      platform::terminalWaitInput(10);
+      continue;
+    }
+    platform::biosKeyRead();
+    char line[16];
+    std::snprintf(line, sizeof line, "key %04x", word);
+    report(out, line);
+    if (word == 0x3062) platform::terminalBell();  // b
+    if (word == 0x4400) {
+      platform::terminalStop();
+      struct termios after;
+      tcgetattr(STDIN_FILENO, &after);
+      report(out, sameModes(before, after) ? "restored 1" : "restored 0");
+      _exit(0);
+    }
+  }
+  _exit(4);
+}
+
+class TerminalPty : public testing::Test {
+ protected:
+  void TearDown() override {
+    if (child > 0) {
+      kill(child, SIGKILL);
+      waitpid(child, nullptr, 0);
+    }
+    if (master >= 0) close(master);
+    if (reports >= 0) close(reports);
+  }
+
+  // Reads the master side and the child's reports until `done` holds; false
+  // when it does not within a generous limit (the child hangs or died).
+  template <typename Done>
+  bool pump(Done done) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      struct pollfd fds[2] = {{master, POLLIN, 0}, {reports, POLLIN, 0}};
+      poll(fds, 2, 100);
+      char buffer[4096];
+      if (fds[0].revents & POLLIN) {
+        ssize_t n = read(master, buffer, sizeof buffer);
+        if (n > 0) screen.append(buffer, static_cast<std::size_t>(n));
+      }
+      if (fds[1].revents & (POLLIN | POLLHUP)) {
+        ssize_t n = read(reports, buffer, sizeof buffer);
+        if (n > 0) lines.append(buffer, static_cast<std::size_t>(n));
+        if (n <= 0 && !done()) return false;
+      }
+    }
+    return true;
+  }
+
+  // Waits for the next report line and returns it ("" when none comes).
+  std::string nextReport() {
+    bool got = pump([this] { return lines.find('\n') != std::string::npos; });
+    if (!got) return "";
+    std::size_t end = lines.find('\n');
+    std::string line = lines.substr(0, end);
+    lines.erase(0, end + 1);
+    return line;
+  }
+
+  // Waits until the terminal has been sent `text` since output position `from`.
+  bool screenShows(const std::string& text, std::size_t from) {
+    return pump([&] { return screen.find(text, from) != std::string::npos; });
+  }
+
+  void type(const std::string& bytes) {
+    ASSERT_EQ(write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+
+  void resize(int rows, int columns) {
+    struct winsize ws = {static_cast<unsigned short>(rows), static_cast<unsigned short>(columns), 0,
+                         0};
+    ASSERT_EQ(ioctl(master, TIOCSWINSZ, &ws), 0);
+  }
+
+  pid_t child = -1;
+  int master = -1;
+  int reports = -1;
+  std::string screen;  // everything the front end sent to the terminal
+  std::string lines;   // report lines not yet taken
+};
+
+TEST_F(TerminalPty, RunsTheTerminalAndGivesItBack) {
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  struct winsize ws = {25, 80, 0, 0};
+  child = forkpty(&master, nullptr, nullptr, &ws);
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(pipeFds[0]);
+    setenv("TERM", "xterm", 1);
+    unsetenv("ESCDELAY");
+    runChild(pipeFds[1]);
+  }
+  close(pipeFds[1]);
+  reports = pipeFds[0];
+
+  ASSERT_EQ(nextReport(), "raw 1");
+  ASSERT_TRUE(screenShows("\033[?1049h", 0)) << "alternate screen";
+  ASSERT_TRUE(screenShows("\033[?1h\033=", 0)) << "keypad transmit mode";
+  ASSERT_TRUE(screenShows("╔═╗", 0));
+
+  // Keys, the last a lone Esc that only the time-out can decide.
+  type("\033OPa\033[1;5C");
+  EXPECT_EQ(nextReport(), "key 3b00");
+  EXPECT_EQ(nextReport(), "key 1e61");
+  EXPECT_EQ(nextReport(), "key 74e0");
+  type("\033");
+  EXPECT_EQ(nextReport(), "key 011b");
+  type("\xc3\xa9");
+  EXPECT_EQ(nextReport(), "key 0082");
+
+  // A paste longer than the type-ahead buffer fills it and loses nothing.
+  type(std::string(40, 'x') + "y");
+  EXPECT_EQ(nextReport(), "full");
+  for (int i = 0; i < 40; ++i) ASSERT_EQ(nextReport(), "key 2d78") << i;
+  EXPECT_EQ(nextReport(), "key 1579");
+
+  // Ctrl-C is the interrupt (Ctrl-Break), Ctrl-Z an ordinary key, and the
+  // bell goes out with the next frame.
+  type("\x03");
+  EXPECT_EQ(nextReport(), "interrupt");
+  type("\x1a");
+  EXPECT_EQ(nextReport(), "key 2c1a");
+  std::size_t mark = screen.size();
+  type("b");
+  EXPECT_EQ(nextReport(), "key 3062");
+  EXPECT_TRUE(screenShows("\a", mark));
+
+  // Too small, then large enough again.
+  mark = screen.size();
+  resize(20, 70);
+  type("r");
+  EXPECT_EQ(nextReport(), "key 1372");
+  EXPECT_TRUE(screenShows("this one is 70 x 20", mark));
+  mark = screen.size();
+  resize(25, 80);
+  type("s");
+  EXPECT_EQ(nextReport(), "key 1f73");
+  EXPECT_TRUE(screenShows("╔═╗", mark));
+
+  // SIGTSTP gives the terminal back before the stop; SIGCONT takes it again.
+  mark = screen.size();
+  kill(child, SIGTSTP);
+  EXPECT_TRUE(screenShows("\033[?1049l", mark)) << "main screen while stopped";
+  int status = 0;
+  bool stopped = pump(
+      [&] { return waitpid(child, &status, WUNTRACED | WNOHANG) == child && WIFSTOPPED(status); });
+  EXPECT_TRUE(stopped);
+  mark = screen.size();
+  kill(child, SIGCONT);
+  EXPECT_TRUE(screenShows("\033[?1049h", mark)) << "alternate screen again";
+  EXPECT_TRUE(screenShows("╔═╗", mark)) << "repainted";
+
+  // F10 makes the child stop the front end.
+  mark = screen.size();
+  type("\033[21~");
+  EXPECT_EQ(nextReport(), "key 4400");
+  EXPECT_EQ(nextReport(), "restored 1");
+  EXPECT_TRUE(screenShows("\033[?1l\033>\033[?1049l", mark));
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  child = -1;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+TEST(TerminalStart, RefusesWhenStandardInputIsNotATerminal) {
+  int saved = dup(STDIN_FILENO);
+  int null = open("/dev/null", O_RDONLY);
+  ASSERT_GE(saved, 0);
+  ASSERT_GE(null, 0);
+  dup2(null, STDIN_FILENO);
+  std::string why;
+  bool started = platform::terminalStart(&why);
+  dup2(saved, STDIN_FILENO);
+  close(saved);
+  close(null);
+  EXPECT_FALSE(started);
+  EXPECT_FALSE(platform::terminalActive());
+  EXPECT_EQ(why, "standard input is not a terminal");
+}
+
+}  // namespace
