@@ -1,0 +1,212 @@
+// keyword_table.cpp: the keyword table as data, with its order checked at
+// compile time.
+#include "macro/keyword_table.h"
+
+#include <algorithm>
+#include <array>
+
+#include "platform/cp437.h"
+
+namespace macro {
+namespace {
+
+// clang-format off
+constexpr std::array<Keyword, kKeywordCount> kKeywords = {{
+    {"ABS", 462, false},
+    {"AFDO", 925, false},
+    {"AFOFF", 921, false},
+    {"AFON", 917, false},
+    {"APPENDBELOW", 989, false},
+    {"APPENDRIGHT", 990, false},
+    {"APPMENU", 968, false},
+    {"AUTOTITLE", 955, true},
+    {"BACKSPACE", 8, true},
+    {"BEEP", 7, true},
+    {"BIGLEFT", 415, true},
+    {"BIGRIGHT", 9, true},
+    {"BLANK", 284, false},
+    {"BORDERSOFF", 901, false},
+    {"BORDERSON", 900, false},
+    {"BOTLINEOFF", 910, false},
+    {"BOTLINEON", 909, false},
+    {"BOXCHARSOFF", 969, false},
+    {"BOXCHARSON", 970, false},
+    {"BRANCH", 277, false},
+    {"BREAK", 3, false},
+    {"BREAKOFF", 264, false},
+    {"BREAKON", 265, false},
+    {"BS", 8, true},
+    {"BTAB", 415, true},
+    {"CALC", 467, true},
+    {"CALL", 954, true},
+    {"CELLPOINTEROFF", 928, false},
+    {"CELLPOINTERON", 927, false},
+    {"CFDO", 926, false},
+    {"CFOFF", 922, false},
+    {"CFON", 918, false},
+    {"CHARCODE", 906, false},
+    {"CLOSE", 290, false},
+    {"CLS", 971, false},
+    {"COLOR", 972, false},
+    {"COLORTABLE", 973, false},
+    {"CONTENTS", 285, false},
+    {"CONTEXT", 932, false},
+    {"D", 480, true},
+    {"DEFINE", 278, false},
+    {"DEL", 483, true},
+    {"DELETE", 483, true},
+    {"DELMENU", 974, false},
+    {"DIALOGOFF", 975, false},
+    {"DIALOGON", 976, false},
+    {"DIALOGSHOW", 977, false},
+    {"DISPATCH", 279, false},
+    {"DISPLAY", 956, false},
+    {"DOWN", 480, true},
+    {"DRILL", 936, false},
+    {"DRILLDOWN", 937, false},
+    {"DRILLRESTRICTOFF", 939, false},
+    {"DRILLRESTRICTON", 938, false},
+    {"DRILLRESTRICTRI", 952, false},
+    {"EDIT", 460, false},
+    {"EDITBOX", 978, false},
+    {"ENCRYPTOFF", 979, false},
+    {"ENCRYPTON", 980, false},
+    {"END", 479, true},
+    {"ESC", 27, true},
+    {"ESCAPE", 27, true},
+    {"ESCAPEOFF", 903, false},
+    {"ESCAPEON", 902, false},
+    {"FATAL", 981, false},
+    {"FDO", 923, false},
+    {"FEXISTREPL", 942, false},
+    {"FILESIZE", 291, false},
+    {"FOFF", 919, false},
+    {"FON", 915, false},
+    {"FOR", 280, false},
+    {"FORBREAK", 281, false},
+    {"FORM", 991, false},
+    {"FORMBREAK", 992, false},
+    {"FRAMEOFF", 901, false},
+    {"FRAMEON", 900, false},
+    {"GET", 270, false},
+    {"GETDEFAULTOFF", 912, false},
+    {"GETDEFAULTON", 911, false},
+    {"GETDEFDIR", 949, false},
+    {"GETDIR", 953, false},
+    {"GETFILE", 941, false},
+    {"GETLABEL", 271, false},
+    {"GETNUMBER", 272, false},
+    {"GETPASSWORD", 982, false},
+    {"GETPOS", 292, false},
+    {"GETRANGE", 983, false},
+    {"GOTO", 463, false},
+    {"GRAPH", 468, false},
+    {"GRAPHOFF", 947, false},
+    {"GRAPHON", 940, false},
+    {"HELP", 459, false},
+    {"HELPBOX", 958, false},
+    {"HELPTABLE", 959, false},
+    {"HINTTABLE", 984, false},
+    {"HOME", 471, true},
+    {"IF", 282, false},
+    {"INCELLOFF", 967, false},
+    {"INCELLON", 966, false},
+    {"INDICATE", 269, false},
+    {"INS", 482, false},
+    {"INSERT", 482, false},
+    {"L", 475, true},
+    {"LEFT", 475, true},
+    {"LET", 286, false},
+    {"LOOK", 273, false},
+    {"MACSUB", 299, false},
+    {"MENU", 47, false},
+    {"MENUBRANCH", 274, false},
+    {"MENUCALL", 275, false},
+    {"NAME", 461, false},
+    {"NAMEBOX", 960, false},
+    {"NONFATAL", 985, false},
+    {"ONERROR", 283, false},
+    {"OPEN", 293, false},
+    {"PANELOFF", 258, false},
+    {"PANELON", 259, false},
+    {"PAUSE", 943, false},
+    {"PAUSEPG", 914, false},
+    {"PGDN", 481, true},
+    {"PGUP", 473, true},
+    {"POPUPMENU", 961, false},
+    {"PRODUCT", 986, false},
+    {"PULLDOWNMENU", 962, false},
+    {"PUT", 287, false},
+    {"QUERY", 465, true},
+    {"QUIT", 266, false},
+    {"R", 477, true},
+    {"READ", 294, false},
+    {"READLN", 295, false},
+    {"RECALC", 288, false},
+    {"RECALCCOL", 289, false},
+    {"REDISPLAY", 987, false},
+    {"RESTART", 268, false},
+    {"RESTOREPOS", 950, false},
+    {"RESTRICT", 933, false},
+    {"RET", 13, true},
+    {"RETURN", 267, false},
+    {"RIGHT", 477, true},
+    {"RINGMENU", 963, false},
+    {"SAVEOVROFF", 908, false},
+    {"SAVEOVRON", 907, false},
+    {"SAVEPOS", 951, false},
+    {"SETBORDER", 930, false},
+    {"SETBOTLINE", 931, false},
+    {"SETBOTLINEALT", 945, false},
+    {"SETBOTLINECTRL", 946, false},
+    {"SETBOTLINESHIFT", 944, false},
+    {"SETKEY", 964, false},
+    {"SETPOS", 296, false},
+    {"SETTITLE", 913, false},
+    {"SFDO", 924, false},
+    {"SFOFF", 920, false},
+    {"SFON", 916, false},
+    {"SLASHOFF", 905, false},
+    {"SLASHON", 904, false},
+    {"SYSTEM", 948, false},
+    {"TAB", 9, true},
+    {"TABLE", 466, false},
+    {"TEMPLATETABLE", 965, false},
+    {"U", 472, true},
+    {"UP", 472, true},
+    {"VERSION", 988, false},
+    {"WAIT", 276, false},
+    {"WINDOW", 464, false},
+    {"WINDOWSOFF", 256, false},
+    {"WINDOWSON", 257, false},
+    {"WKBCOMPATIBLEOFF", 935, false},
+    {"WKBCOMPATIBLEON", 934, false},
+    {"WRITE", 297, false},
+    {"WRITELN", 298, false},}};
+// clang-format on
+
+constexpr bool sortedByName() {
+  for (std::size_t i = 1; i < kKeywords.size(); ++i) {
+    if (!(kKeywords[i - 1].name < kKeywords[i].name)) return false;
+  }
+  return true;
+}
+static_assert(sortedByName(), "the keyword table must be sorted for the binary search");
+
+}  // namespace
+
+std::span<const Keyword> keywords() { return kKeywords; }
+
+const Keyword* findKeyword(std::string_view name) {
+  if (name.empty() || name.size() > 16) return nullptr;
+  char upper[16];
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    upper[i] = static_cast<char>(platform::cp437ToUpper(static_cast<std::uint8_t>(name[i])));
+  }
+  std::string_view key(upper, name.size());
+  auto it = std::lower_bound(kKeywords.begin(), kKeywords.end(), key,
+                             [](const Keyword& k, std::string_view n) { return k.name < n; });
+  return it != kKeywords.end() && it->name == key ? &*it : nullptr;
+}
+
+}  // namespace macro

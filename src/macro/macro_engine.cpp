@@ -1,0 +1,101 @@
+// macro_engine.cpp: the key source and the macro engine's state.
+#include "macro/macro_engine.h"
+
+#include "display/line_editor.h"
+#include "display/screen_output.h"
+#include "display/worksheet_display.h"
+#include "platform/keyboard.h"
+#include "shell/key_reader.h"
+#include "shell/prompts.h"
+#include "shell/startup.h"
+
+namespace macro {
+
+MacroState gMacro;
+
+namespace {
+
+constexpr std::uint8_t kLockFlags =
+    platform::kFlagScrollLock | platform::kFlagNumLock | platform::kFlagCapsLock;
+
+// The lock indicators follow the keyboard flags byte.
+void followKeyboardFlags() {
+  std::uint8_t flags = platform::biosKeyboardFlags() & kLockFlags;
+  if (flags == gMacro.shownKeyboardFlags) return;
+  gMacro.shownKeyboardFlags = flags;
+  if (display::gScreen.worksheetShown) display::drawStatusLine();
+}
+
+// A pending Ctrl-Break: true when it gives the key Ctrl-C, false when it was
+// only beeped away.
+bool takeBreak() {
+  shell::gStartup.breakFlag = 0;
+  if (gMacro.breakOff || !gMacro.breakEnabled) {
+    shell::Beep();
+    return false;
+  }
+  gMacro.pauseBits = 0;
+  return true;
+}
+
+// Keys that act wherever the program waits, and are not handed on.
+bool consumedByKeySource(shell::KeyCode k) {
+  switch (k) {
+    case shell::key::Ins:
+      display::gLineEditor.overwrite = !display::gLineEditor.overwrite;
+      if (display::gScreen.worksheetShown) display::drawStatusLine();
+      return true;
+    case shell::key::CtrlF10:
+      display::gScreen.retraceSync = !display::gScreen.retraceSync;
+      return true;
+    case shell::key::CtrlEnd:
+      gMacro.pauseBits &= static_cast<std::uint16_t>(~kPauseHold);
+      if (display::gScreen.worksheetShown) display::drawStatusLine();
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+void resetMacroState() {
+  gMacro = MacroState{};
+  gMacro.breakEnabled = true;
+}
+
+shell::KeyCode nextKey() {
+  for (;;) {
+    followKeyboardFlags();
+    if (shell::gStartup.breakFlag != 0) {
+      if (takeBreak()) {
+        gMacro.keyFromKeyboard = -1;
+        return shell::key::Break;
+      }
+      continue;
+    }
+    gMacro.keyFromKeyboard = -1;
+    shell::KeyCode k = shell::ReadKey();
+    if (k == shell::key::None) {
+      platform::keyboardIdle();
+      continue;
+    }
+    if (consumedByKeySource(k)) continue;
+    return k;
+  }
+}
+
+bool trapError() {
+  if (gMacro.level == 0) return false;
+  // No error trap can be set before the macro commands exist, so an error
+  // stops every macro.
+  stopAllMacros();
+  return false;
+}
+
+void stopAllMacros() {
+  gMacro.level = 0;
+  gMacro.pauseBits = 0;
+}
+
+}  // namespace macro

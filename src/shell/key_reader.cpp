@@ -1,0 +1,133 @@
+// key_reader.cpp: BIOS key words to key codes.
+#include "shell/key_reader.h"
+
+#include <cstring>
+
+#include "macro/macro_engine.h"
+#include "platform/keyboard.h"
+#include "shell/prompts.h"
+#include "shell/startup.h"
+
+namespace shell {
+
+KeyReaderState gKeyReader;
+
+namespace {
+
+constexpr std::uint16_t kBreakWord = 0xFFFF;
+
+KeyCode rememberKey(KeyCode code) {
+  if (code < 256) {
+    gKeyReader.keyText[0] = static_cast<std::uint8_t>(code);
+    gKeyReader.keyTextLength = 1;
+  } else {
+    gKeyReader.keyText[0] = 0;
+    gKeyReader.keyText[1] = static_cast<std::uint8_t>(code - kExtendedBase);
+    gKeyReader.keyTextLength = 2;
+  }
+  return code;
+}
+
+KeyCode refuse() {
+  Beep();
+  return key::None;
+}
+
+// The scan codes of the US layout for printable ASCII, so that scripted keys
+// look like typed ones (the key reader itself only needs the character).
+std::uint8_t scanCodeOf(std::uint8_t c) {
+  static constexpr const char* kRows[] = {
+      "\x02" "1!", "\x03" "2@", "\x04" "3#", "\x05" "4$", "\x06" "5%", "\x07" "6^",
+      "\x08" "7&", "\x09" "8*", "\x0A" "9(", "\x0B" "0)", "\x0C" "-_", "\x0D" "=+",
+      "\x10" "qQ", "\x11" "wW", "\x12" "eE", "\x13" "rR", "\x14" "tT", "\x15" "yY",
+      "\x16" "uU", "\x17" "iI", "\x18" "oO", "\x19" "pP", "\x1A" "[{", "\x1B" "]}",
+      "\x1E" "aA", "\x1F" "sS", "\x20" "dD", "\x21" "fF", "\x22" "gG", "\x23" "hH",
+      "\x24" "jJ", "\x25" "kK", "\x26" "lL", "\x27" ";:", "\x28" "'\"", "\x29" "`~",
+      "\x2B" "\\|", "\x2C" "zZ", "\x2D" "xX", "\x2E" "cC", "\x2F" "vV", "\x30" "bB",
+      "\x31" "nN", "\x32" "mM", "\x33" ",<", "\x34" ".>", "\x35" "/?", "\x39" "  ",
+  };
+  for (const char* row : kRows) {
+    if (static_cast<std::uint8_t>(row[1]) == c || static_cast<std::uint8_t>(row[2]) == c) {
+      return static_cast<std::uint8_t>(row[0]);
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+char altLetter(KeyCode code) {
+  int scan = code - kExtendedBase;
+  if (scan >= 0x10 && scan <= 0x19) return kAltRowTop[0x19 - scan];
+  if (scan >= 0x1E && scan <= 0x26) return kAltRowMiddle[0x26 - scan];
+  if (scan >= 0x2C && scan <= 0x32) return kAltRowBottom[0x32 - scan];
+  return 0;
+}
+
+KeyCode ReadKey() {
+  std::uint16_t word = 0;
+  if (!platform::biosKeyPeek(&word)) return key::None;
+  platform::biosKeyRead();
+  if (word == kBreakWord) {
+    gStartup.breakFlag = 1;
+    return rememberKey(key::Break);
+  }
+  std::uint8_t ch = word & 0xFF;
+  std::uint8_t scan = word >> 8;
+  if (ch == 0 || ch == 0xE0) {
+    if (scan == 0) {
+      // 0xE0 with no scan code is the character 224 typed by its code, not a
+      // grey key: it is a character like any other.
+      if (ch == 0xE0) return rememberKey(ch);
+      return refuse();
+    }
+    if (scan == kScanCtrlLeft) return rememberKey(key::BackTab);
+    if (scan == kScanCtrlRight) return rememberKey(key::Tab);
+    return rememberKey(static_cast<KeyCode>(kExtendedBase + scan));
+  }
+  if (ch >= 32) return rememberKey(ch);
+  switch (ch) {
+    case key::Tab:
+    case key::Enter:
+    case key::Backspace:
+      return rememberKey(ch);
+    case key::Esc:
+      if (macro::gMacro.escapeLock) return refuse();
+      return rememberKey(ch);
+    case key::Break:
+      gStartup.breakFlag = 1;
+      return rememberKey(ch);
+    default:
+      return refuse();
+  }
+}
+
+std::string_view KeyText() {
+  return {reinterpret_cast<const char*>(gKeyReader.keyText),
+          static_cast<std::size_t>(gKeyReader.keyTextLength)};
+}
+
+void ClearKeyText() { gKeyReader.keyTextLength = 0; }
+
+std::uint16_t keyWordForKeyCode(KeyCode code) {
+  switch (code) {
+    case key::Backspace: return 0x0E08;
+    case key::Tab: return 0x0F09;
+    case key::Enter: return 0x1C0D;
+    case key::Esc: return 0x011B;
+    case key::Break: return 0x2E03;
+    case key::BackTab: return 0x0F00;
+    default: break;
+  }
+  if (code >= 1 && code <= 255) {
+    auto c = static_cast<std::uint8_t>(code);
+    if (c < 32) return static_cast<std::uint16_t>(scanCodeOf(static_cast<std::uint8_t>(c + 96)) << 8 | c);
+    return static_cast<std::uint16_t>(scanCodeOf(c) << 8 | c);
+  }
+  if (code > kExtendedBase && code <= kExtendedBase + 255) {
+    return static_cast<std::uint16_t>((code - kExtendedBase) << 8);
+  }
+  return 0;
+}
+
+}  // namespace shell

@@ -1,0 +1,33 @@
+// key_reader.h: `ReadKey`, which turns BIOS key words into `KeyCode`s, and
+// the key text of the last key read.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "shell/key_codes.h"
+
+namespace shell {
+
+struct KeyReaderState {
+  std::uint8_t keyText[2];  // the last key as the macro language stores it
+  int keyTextLength;        // 1 for a character, 2 for NUL and scan code; 0 cleared
+};
+extern KeyReaderState gKeyReader;
+
+// The next key from the keyboard, or 0 when none is waiting; never waits.
+// Ctrl-C (and the key word 0xFFFF) set the break flag and give 3; Esc under
+// the escape lock and control characters other than Tab, Enter, Backspace and
+// Ctrl-C beep and give 0.
+KeyCode ReadKey();
+
+// The key text: one character for codes below 256, NUL and the scan code for
+// extended keys.
+std::string_view KeyText();
+void ClearKeyText();
+
+// The BIOS key word that the key reader turns into `code`, for keys fed in by
+// a script; 0 for a code that is no key.
+std::uint16_t keyWordForKeyCode(KeyCode code);
+
+}  // namespace shell

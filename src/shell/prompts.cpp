@@ -1,0 +1,224 @@
+// prompts.cpp: the error box, confirmations, prompts and the fatal reports.
+#include "shell/prompts.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "display/line_editor.h"
+#include "display/screen_output.h"
+#include "display/worksheet_display.h"
+#include "macro/macro_engine.h"
+#include "platform/keyboard.h"
+#include "platform/speaker.h"
+#include "shell/key_reader.h"
+#include "shell/startup.h"
+#include "shell/string_stack.h"
+
+namespace shell {
+
+PromptState gPrompts;
+
+namespace {
+
+constexpr int kBeepHertz = 1400;
+constexpr int kBeepMilliseconds = 85;
+constexpr int kPromptRow = 2;  // the prompt line of the control panel
+
+// Puts the control panel back after a prompt drew over it.
+void restorePanel() {
+  if (display::gScreen.worksheetShown) display::drawPanel();
+}
+
+// The row the error box uses.
+int errorRow() {
+  return gPrompts.messagesOnBottomLine ? display::gScreen.geometry.statusRow + 1 : 1;
+}
+
+// Waits for a key from the keyboard; 0 when a Ctrl-Break is pending instead.
+KeyCode waitForKey() {
+  for (;;) {
+    if (gStartup.breakFlag != 0) return key::None;
+    KeyCode k = ReadKey();
+    if (k != key::None) return k;
+    platform::keyboardIdle();
+  }
+}
+
+// A whole number with optional blanks and sign; false for anything else.
+bool parseWholeNumber(std::string_view text, long* value) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  if (text.empty() || text.size() > 12) return false;
+  char buffer[16];
+  std::memcpy(buffer, text.data(), text.size());
+  buffer[text.size()] = '\0';
+  char* end = nullptr;
+  *value = std::strtol(buffer, &end, 10);
+  return end != buffer && *end == '\0';
+}
+
+}  // namespace
+
+void resetPrompts() { gPrompts = PromptState{}; }
+
+void Beep() {
+  if (!gPrompts.bellOff) platform::speakerSound(kBeepHertz, kBeepMilliseconds);
+}
+
+void ShowError() {
+  if (!display::gScreen.worksheetShown) display::clearScreen(0x07);
+  if (macro::trapError()) {
+    Pop();
+    return;
+  }
+  int row = errorRow();
+  SetLength(display::gScreen.geometry.screenColumns);
+  display::setOutput(row, 1, display::slot::Error);
+  display::writeText();
+
+  ClearKeyText();
+  for (;;) {
+    Beep();
+    KeyCode k = waitForKey();
+    if (k == key::Enter || k == key::Esc || k == key::None) break;
+  }
+
+  if (display::gScreen.worksheetShown) {
+    if (gPrompts.messagesOnBottomLine) {
+      display::drawStatusLine();
+    } else {
+      display::drawPanel();
+    }
+  }
+}
+
+void ShowMessageError(Msg id) {
+  PushMessage(id);
+  ShowError();
+}
+
+void ConfirmYN(Msg question, std::int16_t& answer) {
+  std::int16_t savedMode = display::gWorksheet.mode;
+  display::setMode(display::kModeMenu);
+  char defaultLetter = answer == -1 ? 'N' : answer == 1 ? 'Y' : 0;
+  PushMessage(question);
+  AppendMessage(Msg::YesNoQuestion);
+  if (defaultLetter != 0) AppendChar(static_cast<std::uint8_t>(defaultLetter));
+  int textLength = TopLength();
+  display::setOutput(kPromptRow, 1, display::slot::Prompt);
+  display::writeText();
+  display::clearToLineEnd();
+  display::setCursor(kPromptRow, textLength + 1);
+  display::cursorOn();
+
+  for (;;) {
+    KeyCode k = macro::nextKey();
+    if (k >= 'a' && k <= 'z') k = static_cast<KeyCode>(k - 'a' + 'A');
+    if (k == 'Y' || k == 'N') {
+      answer = k == 'Y' ? -1 : 0;
+      break;
+    }
+    if (k == key::Enter || k == key::Esc || k == key::Break) {
+      if (defaultLetter != 0) {
+        answer = defaultLetter == 'Y' ? -1 : 0;
+        break;
+      }
+      if (k != key::Enter) break;
+    }
+    Beep();
+  }
+
+  display::cursorOff();
+  display::setMode(savedMode);
+  restorePanel();
+}
+
+void PromptLine(MessageId prompt, std::span<char> value) {
+  display::setEditPrompt(messageText(prompt));
+  PushText(std::string_view(value.data(), std::strlen(value.data())));
+  int result = display::EditLine(display::kStartPrompt);
+  if (result == display::kEditAccepted) {
+    Trim();
+    CopyOut(value);
+  } else if (result == display::kEditEmptied) {
+    value[0] = '\0';
+  }
+  Pop();
+  gPrompts.promptResult = static_cast<std::int16_t>(result);
+  restorePanel();
+}
+
+void PromptLine(Msg prompt, std::span<char> value) {
+  PromptLine(static_cast<MessageId>(prompt), value);
+}
+
+void PromptNumber(std::int16_t& value, std::int16_t minimum, std::int16_t maximum) {
+  AppendText(" (");
+  AppendInteger(minimum);
+  AppendChar('-');
+  AppendInteger(maximum);
+  AppendChar(')');
+  char prompt[display::kPanelLineMax + 1];
+  PopOut(prompt);
+
+  long offered = value;
+  for (;;) {
+    display::setEditPrompt(prompt);
+    PushEmpty();
+    AppendLong(static_cast<std::int32_t>(offered));
+    int result = display::EditLine(display::kStartNumberPrompt);
+    if (result == display::kEditCancelled) {
+      Pop();
+      break;
+    }
+    if (result == display::kEditStepped) {
+      Pop();
+      long step = display::gLineEditor.endKey == key::Left ? -1 : 1;
+      if (offered + step >= -32768 && offered + step <= 32767) offered += step;
+      continue;
+    }
+    long number = 0;
+    bool isNumber = parseWholeNumber(TopText(), &number);
+    Pop();
+    if (!isNumber) {
+      Beep();
+    } else if (number < minimum) {
+      Beep();
+      offered = minimum;
+    } else if (number > maximum) {
+      Beep();
+      offered = maximum;
+    } else {
+      value = static_cast<std::int16_t>(number);
+      break;
+    }
+  }
+  restorePanel();
+}
+
+void InternalError(const char* module, int line) {
+  PushSystemMessage(SysMsg::UnexpectedError);
+  AppendColonBlank();
+  AppendText(module);
+  AppendBlank();
+  AppendLong(line);
+  ShowError();
+  EndProgram();
+}
+
+void ReportMemoryError(int number) {
+  if (number == 10) {
+    PushSystemMessage(static_cast<MessageId>(number));
+    ShowError();
+    return;
+  }
+  if (number == 5) {
+    ShowMessageError(Msg::OutOfMemorySaveYourData);
+  } else {
+    PushSystemMessage(static_cast<MessageId>(number));
+    ShowError();
+  }
+  EndProgram();
+}
+
+}  // namespace shell

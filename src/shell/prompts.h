@@ -1,0 +1,58 @@
+// prompts.h: the interaction primitives built on the message tables and the
+// string stack: `Beep`, the error box, the Y/N confirmation, the one-line
+// prompt, the number prompt, and the internal-error and memory-error reports.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "shell/messages.h"
+
+namespace shell {
+
+struct PromptState {
+  bool bellOff;               // the bell setting is off: Beep is silent
+  bool messagesOnBottomLine;  // the application shows errors below the worksheet
+  std::int16_t promptResult;  // result of the last PromptLine (0, 1, or cancelled)
+};
+extern PromptState gPrompts;
+
+void resetPrompts();
+
+// 1,400 Hz for 85 milliseconds, unless the bell is off.
+void Beep();
+
+// Shows the top string in the error box and pops it. The box waits for Enter
+// or Esc (or a pending Ctrl-Break); other keys beep. When a macro runs with an
+// error trap set, the macro goes on at the trap instead and nothing is shown.
+void ShowError();
+void ShowMessageError(Msg id);
+
+// The Y/N question `question` with message 147 " (Y/N)? ". On input `answer`
+// -1 makes No the default, 1 Yes, anything else gives no default; on output -1
+// means Yes and 0 No. Without a default, Esc and Ctrl-Break leave it unchanged.
+void ConfirmYN(Msg question, std::int16_t& answer);
+
+// The one-line prompt: message `prompt`, then `value` (a zero-terminated text:
+// the default on input) edited after it. Accepted: the trimmed text is stored;
+// emptied: the value becomes empty; cancelled: it keeps its default. The result
+// code stays in gPrompts.promptResult.
+void PromptLine(MessageId prompt, std::span<char> value);
+void PromptLine(Msg prompt, std::span<char> value);
+
+// The number prompt: the caller has pushed the prompt text; " (min-max)" is
+// appended, `value` is offered and edited. Left and Right step the offered
+// value; a number outside the bounds beeps and offers the nearest bound; a
+// text that is no whole number beeps and offers the value again; Esc leaves
+// `value` unchanged.
+void PromptNumber(std::int16_t& value, std::int16_t minimum, std::int16_t maximum);
+
+// "Unexpected error: MODULE line" in the error box, then the program ends.
+[[noreturn]] void InternalError(const char* module, int line);
+
+// The report of a failure of the virtual memory: number 10 is shown and the
+// program goes on; 5 (out of memory) shows message 261 and ends the program;
+// any other number shows that system message and ends the program.
+void ReportMemoryError(int number);
+
+}  // namespace shell

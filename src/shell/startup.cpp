@@ -1,0 +1,447 @@
+// startup.cpp: the start-up sequence, the command line, file-name checks, the
+// program file's open and trailer, the critical-error handler and the end.
+#include "shell/startup.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+#include "display/screen_output.h"
+#include "display/worksheet_display.h"
+#include "files/file_stream.h"
+#include "platform/clock.h"
+#include "platform/cp437.h"
+#include "platform/headless.h"
+#include "platform/host.h"
+#include "platform/keyboard.h"
+#include "platform/video.h"
+#include "shell/main_loop.h"
+#include "shell/messages.h"
+#include "shell/prompts.h"
+#include "shell/string_stack.h"
+
+namespace shell {
+
+StartupState gStartup;
+
+namespace {
+
+constexpr std::uint16_t kKeyboardProbe = 0xFFFF;  // the word stored to detect an enhanced keyboard
+constexpr int kKeyboardProbeReads = 16;
+
+platform::BreakHandler gPreviousBreakHandler;  // the Ctrl-Break vector before ours
+
+// The Ctrl-Break interrupt: only the flag.
+void onCtrlBreak() { gStartup.breakFlag = -1; }
+
+void copyName(char* to, std::string_view from) {
+  std::size_t n = from.size() < platform::kDosPathMax - 1 ? from.size() : platform::kDosPathMax - 1;
+  std::memcpy(to, from.data(), n);
+  to[n] = '\0';
+}
+
+// A directory, a backslash unless it ends in one, and a file name, into a
+// buffer of kDosPathMax bytes; false when the result does not fit.
+bool joinPath(char* out, std::string_view directory, std::string_view file) {
+  bool slash = !directory.empty() && directory.back() != '\\';
+  std::size_t n = directory.size() + (slash ? 1 : 0) + file.size();
+  if (n >= platform::kDosPathMax) return false;
+  std::memcpy(out, directory.data(), directory.size());
+  if (slash) out[directory.size()] = '\\';
+  std::memcpy(out + n - file.size(), file.data(), file.size());
+  out[n] = '\0';
+  return true;
+}
+
+bool isSeparator(char c) { return c == ' ' || c == ',' || c == '\t'; }
+
+// The next token of the command tail, or an empty view.
+std::string_view nextToken(std::string_view& tail) {
+  while (!tail.empty() && isSeparator(tail.front())) tail.remove_prefix(1);
+  std::size_t n = 0;
+  while (n < tail.size() && !isSeparator(tail[n])) ++n;
+  std::string_view token = tail.substr(0, n);
+  tail.remove_prefix(n);
+  return token;
+}
+
+// The file part of a DOS name (after the drive and the last backslash).
+std::string_view filePart(std::string_view name) {
+  std::size_t at = name.find_last_of("\\:");
+  return at == std::string_view::npos ? name : name.substr(at + 1);
+}
+
+bool hasExtension(std::string_view name) { return filePart(name).find('.') != std::string_view::npos; }
+
+bool existsAsFile(const char* name) {
+  std::uint16_t attributes = 0;
+  return platform::dosGetAttributes(name, &attributes) == platform::kDosOk &&
+         (attributes & platform::kAttrDirectory) == 0;
+}
+
+// Error box: a system message, ": " and a name.
+void showSystemError(SysMsg message, std::string_view name) {
+  PushSystemMessage(message);
+  AppendColonBlank();
+  AppendText(name);
+  ShowError();
+}
+
+// The usage message, then the end.
+[[noreturn]] void showUsage() {
+  PushMessage(Msg::CorrectSyntaxIs);
+  AppendColonBlank();
+  AppendText(gStartup.runtimeBaseName);
+  AppendBlank();
+  if (gStartup.programNameSwitch == 1) {
+    AppendMessage(Msg::ProgramNameSyntax);
+    AppendBlank();
+  }
+  AppendMessage(Msg::DataFileNameSyntax);
+  ShowError();
+  EndProgram();
+}
+
+// A token that must pass FileNameCheck into `buffer`; failing, the usage.
+void takeFileName(char* buffer, std::string_view token) {
+  if (token.size() >= platform::kDosPathMax) showUsage();
+  copyName(buffer, token);
+  if (!FileNameCheck(buffer)) showUsage();
+}
+
+void parseCommandLine(std::string_view tail) {
+  std::string_view first = nextToken(tail);
+  std::string_view second = nextToken(tail);
+  if (gStartup.programNameSwitch == 1) {
+    if (first.empty()) showUsage();
+    takeFileName(gStartup.programFileName, first);
+    if (!second.empty()) takeFileName(gStartup.dataFileName, second);
+    if (!hasExtension(gStartup.programFileName)) {
+      std::size_t n = std::strlen(gStartup.programFileName);
+      if (n + 4 >= platform::kDosPathMax) showUsage();
+      std::memcpy(gStartup.programFileName + n, ".OVR", 5);
+    }
+    if (!existsAsFile(gStartup.programFileName)) {
+      showSystemError(SysMsg::FileNotFound, gStartup.programFileName);
+      showUsage();
+    }
+    return;
+  }
+  // Bound mode: the application is inside the executable itself.
+  if (!first.empty()) takeFileName(gStartup.dataFileName, first);
+  if (gStartup.dataFileName[0] == '\0' &&
+      !joinPath(gStartup.dataFileName, gStartup.startDirectory, gStartup.runtimeBaseName)) {
+    showUsage();
+  }
+  char executable[16];
+  std::snprintf(executable, sizeof executable, "%s.EXE", gStartup.runtimeBaseName);
+  FindOnPath(gStartup.programFileName, executable);
+  if (gStartup.programFileName[0] == '\0') {
+    showSystemError(SysMsg::FileNotFound, executable);
+    showUsage();
+  }
+}
+
+void detectKeyboard() {
+  gStartup.keyboardFunctionBase = 0;
+  if (!platform::biosKeyStore(kKeyboardProbe)) return;
+  for (int i = 0; i < kKeyboardProbeReads; ++i) {
+    std::uint16_t word = 0;
+    if (!platform::biosKeyPeek(&word)) break;
+    if (platform::biosKeyRead() == kKeyboardProbe) {
+      gStartup.keyboardFunctionBase = 0x10;
+      return;
+    }
+  }
+}
+
+void detectDisplay() {
+  bool monochrome = (platform::biosEquipmentWord() & 0x30) == 0x30;
+  gStartup.adapterMonochrome = monochrome ? 1 : 0;
+  gStartup.adapterColour = monochrome ? 0 : 1;
+  display::clearScreen(0x07);
+  if (monochrome) {
+    gStartup.adapterHercules = platform::videoProbeHercules() ? 1 : 0;
+  } else if (platform::videoProbeVga()) {
+    gStartup.adapterVga = 1;
+  } else if (platform::videoProbeEga()) {
+    gStartup.adapterEga = 1;
+  }
+}
+
+void readVmPath() {
+  const char* path = std::getenv("VMPATH");
+  if (path == nullptr || path[0] == '\0') return;
+  std::size_t n = std::strlen(path);
+  if (n + 1 >= sizeof gStartup.vmDirectory) return;
+  std::memcpy(gStartup.vmDirectory, path, n + 1);
+  if (path[n - 1] != '\\' && path[n - 1] != '/') std::memcpy(gStartup.vmDirectory + n, "\\", 2);
+}
+
+void saveStartDirectory() {
+  int drive = platform::dosCurrentDrive();
+  char directory[platform::kDosPathMax];
+  const char root[4] = {static_cast<char>('A' + drive), ':', '\\', '\0'};
+  if (platform::dosGetCurrentDirectory(0, directory) != platform::kDosOk ||
+      !joinPath(gStartup.startDirectory, root, directory)) {
+    InternalError("INIT", 102);
+  }
+}
+
+// Reads a 32-bit little-endian number.
+std::uint32_t le32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+// Whether a path names the run-time's own executable.
+bool namesOwnExecutable(std::string_view name) {
+  char executable[16];
+  int n = std::snprintf(executable, sizeof executable, "%s.EXE", gStartup.runtimeBaseName);
+  return filePart(name) == std::string_view(executable, static_cast<std::size_t>(n));
+}
+
+// The directories of PATH one by one, as DOS names: a DOS-style PATH is split at
+// ";", a host PATH at ":".
+bool nextPathDirectory(std::string_view& path, char* directory) {
+  bool dosStyle = path.find(';') != std::string_view::npos || path.find('\\') != std::string_view::npos;
+  char separator = dosStyle ? ';' : ':';
+  while (!path.empty()) {
+    std::size_t n = path.find(separator);
+    std::string_view entry = path.substr(0, n);
+    path.remove_prefix(n == std::string_view::npos ? path.size() : n + 1);
+    if (entry.empty() || entry.size() >= platform::kDosPathMax) continue;
+    char host[platform::kDosPathMax];
+    copyName(host, entry);
+    if (dosStyle) {
+      copyName(directory, entry);
+      return true;
+    }
+    if (platform::dosNameForHostPath(host, directory) == platform::kDosOk) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// ---- Start-up -----------------------------------------------------------------
+
+void Startup(std::string_view commandTail) {
+  gStartup.randomSeed = platform::clockSeed();
+  Identity identity = readIdentity();
+  std::memcpy(gStartup.runtimeBaseName, identity.baseName, sizeof gStartup.runtimeBaseName);
+  gStartup.programNameSwitch = identity.nameSwitch;
+  platform::dosSetCriticalErrorHandler(CriticalErrorHandler);
+  gPreviousBreakHandler = platform::hostSetBreakHandler(onCtrlBreak);
+  detectKeyboard();
+  readVmPath();
+  detectDisplay();
+  saveStartDirectory();
+  parseCommandLine(commandTail);
+  if (!OpenProgramFile(0)) EndProgram();
+  MainLoop();
+}
+
+void RunLoadSequence() {
+  // The loader of the files subsystem reads the program file's settings block,
+  // title screen, saved state, menu block, cells and formulas here, and then the
+  // data file. Until it exists, the application is an empty worksheet.
+  display::redrawAll();
+}
+
+// ---- File names -----------------------------------------------------------------
+
+bool FileNameCheck(char* name) {
+  // Upper case, backslashes.
+  for (char* p = name; *p != '\0'; ++p) {
+    *p = *p == '/' ? '\\' : static_cast<char>(platform::cp437ToUpper(static_cast<std::uint8_t>(*p)));
+  }
+  std::string_view whole(name);
+  char driveText[3] = {0, 0, 0};
+  if (whole.size() >= 2 && whole[1] == ':') {
+    driveText[0] = whole[0];
+    driveText[1] = ':';
+    whole.remove_prefix(2);
+  }
+
+  // 1. Probe the drive: only a critical error counts.
+  char probe[8];
+  std::snprintf(probe, sizeof probe, "%sT.T", driveText);
+  gStartup.criticalErrorFlag = 0;
+  int handle = -1;
+  if (platform::dosOpen(probe, platform::kAccessRead | platform::kShareDenyNone, &handle) == platform::kDosOk) {
+    platform::dosClose(handle);
+  }
+  if (gStartup.criticalErrorFlag != 0) return false;
+
+  // 2. Drive, directory, base name and extension.
+  std::size_t slash = whole.find_last_of('\\');
+  std::string_view directory = slash == std::string_view::npos ? std::string_view() : whole.substr(0, slash + 1);
+  std::string_view file = slash == std::string_view::npos ? whole : whole.substr(slash + 1);
+  std::string_view base = file.substr(0, file.find_last_of('.'));
+  if (base.find(':') != std::string_view::npos) {
+    PushSystemMessage(SysMsg::InvalidCharacterInFileName);
+    ShowError();
+    return false;
+  }
+
+  // 3. The full path of drive and directory.
+  char partial[platform::kDosPathMax + 4];
+  std::snprintf(partial, sizeof partial, "%s%.*s%s", driveText, static_cast<int>(directory.size()),
+                directory.data(), directory.empty() ? "." : "");
+  if (std::strlen(partial) >= platform::kDosPathMax) return false;
+  char full[platform::kDosPathMax];
+  if (platform::dosTrueName(partial, full) != platform::kDosOk) return false;
+
+  // 4. The directory must exist: change to it and back.
+  int driveNumber = full[0] - 'A' + 1;
+  char saved[platform::kDosPathMax];
+  if (platform::dosGetCurrentDirectory(driveNumber, saved) != platform::kDosOk) return false;
+  gStartup.criticalErrorFlag = 0;
+  if (platform::dosChangeDirectory(full) != platform::kDosOk) {
+    if (gStartup.criticalErrorFlag == 0) showSystemError(SysMsg::DirectoryDoesNotExist, full);
+    return false;
+  }
+  char back[platform::kDosPathMax + 4];
+  std::snprintf(back, sizeof back, "%c:\\%s", full[0], saved);
+  platform::dosChangeDirectory(back);
+
+  // 5. The absolute name (the file part is copied first: it lies in `name`).
+  char fileName[platform::kDosPathMax];
+  copyName(fileName, file);
+  char result[platform::kDosPathMax];
+  if (!joinPath(result, full, fileName)) {
+    PushSystemMessage(SysMsg::BadFileName);
+    ShowError();
+    return false;
+  }
+  copyName(name, result);
+  return true;
+}
+
+void FindOnPath(char* result, const char* name) {
+  result[0] = '\0';
+  std::string_view file = filePart(name);
+  if (namesOwnExecutable(name)) {
+    // The run-time's executable is the program that is running.
+    char host[4096];
+    ssize_t n = readlink("/proc/self/exe", host, sizeof host - 1);
+    if (n > 0) {
+      host[n] = '\0';
+      if (platform::dosNameForHostPath(host, result) != platform::kDosOk) result[0] = '\0';
+    }
+    return;
+  }
+  char candidate[platform::kDosPathMax];
+  if (joinPath(candidate, gStartup.startDirectory, file) && existsAsFile(candidate)) {
+    copyName(result, candidate);
+    return;
+  }
+  char given[platform::kDosPathMax];
+  copyName(given, name);
+  if (existsAsFile(given) && FileNameCheck(given)) {
+    copyName(result, given);
+    return;
+  }
+  copyName(given, file);
+  if (existsAsFile(given) && FileNameCheck(given)) {
+    copyName(result, given);
+    return;
+  }
+  const char* path = std::getenv("PATH");
+  std::string_view rest = path != nullptr ? path : "";
+  char directory[platform::kDosPathMax];
+  while (nextPathDirectory(rest, directory)) {
+    if (joinPath(candidate, directory, file) && existsAsFile(candidate) && FileNameCheck(candidate)) {
+      copyName(result, candidate);
+      return;
+    }
+  }
+}
+
+// ---- The program file -----------------------------------------------------------
+
+bool OpenProgramFile(int update) {
+  const char* name = gStartup.programFileName;
+  files::Stream* s = update != 0 ? files::updateOpen(name) : files::readingOpen(name);
+  if (s == nullptr) {
+    showSystemError(SysMsg::CantOpenFile, name);
+    return false;
+  }
+  if (!files::streamSeek(s, 0, platform::kSeekEnd)) {
+    showSystemError(SysMsg::FileSeekError, name);
+    files::streamClose(s);
+    return false;
+  }
+  std::uint32_t size = files::streamTell(s);
+  std::uint8_t trailer[kTrailerSize];
+  bool read = size >= kTrailerSize &&
+              files::streamSeek(s, static_cast<std::int32_t>(size - kTrailerSize), platform::kSeekSet) &&
+              files::streamRead(s, trailer, kTrailerSize) == kTrailerSize;
+  std::uint32_t length = read ? le32(trailer) : 0;
+  // The data start lies L + 7 bytes before the end; an L that points before
+  // the file's start is as unusable as a wrong magic.
+  if (!read || le32(trailer + 4) != kTrailerMagic || length < 1 || length > size - 7) {
+    PushMessage(Msg::FoundImproperVersionOf);
+    AppendText(name);
+    ShowError();
+    files::streamClose(s);
+    return false;
+  }
+  std::uint32_t start = size - length - 7;
+  if (!files::streamSeek(s, static_cast<std::int32_t>(start), platform::kSeekSet)) {
+    showSystemError(SysMsg::FileSeekError, name);
+    files::streamClose(s);
+    return false;
+  }
+  gStartup.programFile = s;
+  gStartup.programFileState = update != 0 ? kProgramFileUpdate : kProgramFileReading;
+  gStartup.applicationDataStart = start;
+  gStartup.trailerLength = length;
+  return true;
+}
+
+// ---- Errors and the end ---------------------------------------------------------
+
+int CriticalErrorHandler(const platform::CriticalError& error) {
+  if (error.characterDevice) return 19 + error.code;
+  SysMsg message = SysMsg::DiskError;
+  switch (error.code) {
+    case 0: message = SysMsg::DiskWriteProtected; break;
+    case 2: message = SysMsg::DiskDriveNotReady; break;
+    case 9: message = SysMsg::PrinterError; break;
+    default:
+      if (error.extendedError == platform::kDosSharingViolation) message = SysMsg::NoReservationForFile;
+      break;
+  }
+  PushSystemMessage(message);
+  ShowError();
+  gStartup.criticalErrorFlag = 1;
+  return error.extendedError != 0 ? error.extendedError : 19 + error.code;
+}
+
+void EndProgram() {
+  platform::headlessCapture();
+  display::setOutputAttribute(0x07);
+  if (display::gScreen.worksheetShown) display::clearScreen(0x07);
+  display::cursorOn();
+  display::setCursor(1, 1);
+  platform::hostSetBreakHandler(gPreviousBreakHandler);
+  files::closeAllStreams();
+  platform::hostExit(0);
+}
+
+void QuitCommand() {
+  std::int16_t answer = -1;
+  ConfirmYN(Msg::Quit, answer);
+  if (answer != -1) return;
+  if (gStartup.warnUnsavedChanges && gStartup.changed) {
+    answer = -1;
+    ConfirmYN(Msg::ChangesNotSavedEndProgram, answer);
+    if (answer != -1) return;
+  }
+  EndProgram();
+}
+
+}  // namespace shell

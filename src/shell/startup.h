@@ -1,0 +1,87 @@
+// startup.h: everything between the start of `run` and the first key of the
+// main loop, and the orderly end of the program.
+//
+// `Startup` reads the identity record, installs the critical-error and
+// Ctrl-Break handlers, detects the keyboard and the display adapter, reads
+// VMPATH, parses the command line, opens the program file and checks its
+// trailer, then runs the main loop. The program ends only through
+// `EndProgram`, always with exit code 0.
+#pragma once
+
+#include <csignal>
+#include <cstdint>
+#include <string_view>
+
+#include "platform/dos_files.h"
+
+namespace files {
+struct Stream;
+}
+
+namespace shell {
+
+constexpr std::uint32_t kTrailerMagic = 0x1DEBED5C;
+constexpr int kTrailerSize = 8;  // 32-bit length L, then the magic
+
+// Program file open states.
+constexpr std::int16_t kProgramFileClosed = 0;
+constexpr std::int16_t kProgramFileReading = 1;  // opened with the reading open
+constexpr std::int16_t kProgramFileUpdate = 2;   // opened with the update open (reserved)
+
+struct StartupState {
+  char runtimeBaseName[9];                  // "RUN", from the identity record
+  std::int16_t programNameSwitch;           // 1 program mode, 0 bound mode
+  char programFileName[platform::kDosPathMax];  // absolute, upper case
+  char dataFileName[platform::kDosPathMax];     // absolute, upper case; empty until known
+  char startDirectory[platform::kDosPathMax];   // current drive and directory at start
+  // Display-adapter flags, in the order of the settings block's first words.
+  std::int16_t adapterVga;
+  std::int16_t adapterEga;
+  std::int16_t adapterColour;
+  std::int16_t adapterMonochrome;
+  std::int16_t adapterHercules;
+  std::uint16_t keyboardFunctionBase;  // 0 standard BIOS functions, 0x10 enhanced
+  volatile std::sig_atomic_t breakFlag;  // -1 Ctrl-Break interrupt, 1 Ctrl-C read, 0 none
+  std::int16_t criticalErrorFlag;      // 1 once the critical-error handler has shown a message
+  files::Stream* programFile;          // kept open while the application is loaded
+  std::int16_t programFileState;       // kProgramFileClosed, ...Reading, ...Update
+  std::uint32_t applicationDataStart;  // 0-based file position S of the application data
+  std::uint32_t trailerLength;         // L of the program file's trailer
+  char vmDirectory[platform::kDosPathMax + 1];  // VMPATH with a trailing backslash, or empty
+  std::uint32_t randomSeed;            // from the time of day, for @RAND
+  bool changed;                        // the worksheet changed since it was loaded or saved
+  bool warnUnsavedChanges;             // the application asks before quitting with changes
+};
+extern StartupState gStartup;
+
+// Runs the start-up sequence on a command tail and then the main loop; does
+// not return.
+[[noreturn]] void Startup(std::string_view commandTail);
+
+// Checks a file name and rewrites it in place (a buffer of kDosPathMax bytes)
+// as an absolute upper-case path. Failures have shown their message.
+bool FileNameCheck(char* name);
+
+// The first existing file for `name`: in the start directory, as given, in the
+// current directory, then along PATH. The run-time's own executable (the base
+// name with extension EXE) is the running `run` itself. Nothing found: empty.
+void FindOnPath(char* result, const char* name);
+
+// Opens the program file (0 the reading open, 1 the update open), checks its
+// trailer and leaves the stream at the application data start. Failures show
+// their message and return false.
+bool OpenProgramFile(int update);
+
+// Restores the machine and ends the program with exit code 0.
+[[noreturn]] void EndProgram();
+
+// The Quit command: confirm, warn about unsaved changes, end.
+void QuitCommand();
+
+// The critical-error handler (INT 24h) of the whole program.
+int CriticalErrorHandler(const platform::CriticalError& error);
+
+// The load sequence of the main loop's first turn.
+void RunLoadSequence();
+
+}  // namespace shell

@@ -1,0 +1,91 @@
+// headless_platform.cpp: in-process set-up of a headless run for unit tests.
+#include "harness/headless_platform.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "display/line_editor.h"
+#include "display/screen_output.h"
+#include "display/worksheet_display.h"
+#include "macro/key_script.h"
+#include "macro/macro_engine.h"
+#include "platform/conventional_memory.h"
+#include "platform/cp437.h"
+#include "platform/dos_files.h"
+#include "platform/keyboard.h"
+#include "platform/speaker.h"
+#include "platform/video.h"
+#include "shell/key_reader.h"
+#include "shell/prompts.h"
+#include "shell/startup.h"
+#include "shell/string_stack.h"
+
+namespace harness {
+namespace {
+
+std::function<void()> gOnWait;  // runs once when the program next waits for keys
+
+void keysRanOut() {
+  if (gOnWait) {
+    std::function<void()> hook = std::move(gOnWait);
+    gOnWait = nullptr;
+    hook();
+    if (keysLeft()) return;
+  }
+  std::fprintf(stderr, "test error: the program waited for a key after the scripted keys\n");
+  std::abort();
+}
+
+}  // namespace
+
+void startHeadless(std::string_view keys) {
+  platform::memoryInit();
+  platform::dosFilesInit();
+  platform::videoInit();
+  platform::keyboardReset(true);
+  platform::gKeyboard.exhaustedHandler = keysRanOut;
+  gOnWait = nullptr;
+  platform::gSpeaker.soundCount = 0;
+  display::resetScreenOutput();
+  display::resetWorksheetDisplay();
+  display::gLineEditor = display::LineEditorState{};
+  macro::resetMacroState();
+  shell::resetPrompts();
+  shell::ResetStack();
+  shell::gStartup = shell::StartupState{};
+  std::snprintf(shell::gStartup.runtimeBaseName, sizeof shell::gStartup.runtimeBaseName, "RUN");
+  shell::gStartup.programNameSwitch = 1;
+  platform::dosSetCriticalErrorHandler(shell::CriticalErrorHandler);
+  typeKeys(keys);
+}
+
+void onWait(std::function<void()> hook) { gOnWait = std::move(hook); }
+
+void typeKeys(std::string_view keys) {
+  std::vector<shell::KeyCode> codes;
+  std::string error;
+  if (!macro::parseKeyScript(keys, &codes, &error)) {
+    std::fprintf(stderr, "test error: bad keys: %s\n", error.c_str());
+    std::abort();
+  }
+  std::vector<std::uint16_t> words;
+  for (shell::KeyCode k : codes) words.push_back(shell::keyWordForKeyCode(k));
+  platform::keyboardAddScript(words);
+}
+
+bool keysLeft() { return platform::keyboardScriptPending() || platform::gKeyboard.count > 0; }
+
+int beepCount() { return static_cast<int>(platform::gSpeaker.soundCount); }
+
+std::string screenRow(int r) {
+  std::string row;
+  for (int c = 1; c <= platform::kVideoColumns; ++c) row.push_back(static_cast<char>(platform::videoCharAt(r, c)));
+  std::size_t end = row.find_last_not_of(std::string_view(" \0", 2));
+  row.resize(end == std::string::npos ? 0 : end + 1);
+  return platform::cp437ToUtf8(row, true);
+}
+
+std::uint8_t screenAttribute(int r, int column) { return platform::videoAttributeAt(r, column); }
+
+}  // namespace harness

@@ -1,0 +1,38 @@
+// headless_platform.h: the platform layer and the shell state set up inside a
+// test process, with scripted keys and no terminal, so that a prompt or an
+// editor can be driven key by key and its screen read from video memory.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace harness {
+
+// Fresh platform and shell state; `keys` in macro notation are queued. When a
+// test waits for more keys than it queued, the process aborts with a message,
+// so the test fails instead of hanging or ending silently.
+void startHeadless(std::string_view keys = "");
+
+// The next time the program waits with no keys left, `hook` runs instead of
+// the abort: it can look at the screen while the program waits, and type the
+// keys that go on. Each hook runs once.
+void onWait(std::function<void()> hook);
+
+// Queues more keys.
+void typeKeys(std::string_view keys);
+
+// Whether queued keys are left.
+bool keysLeft();
+
+// Sounds made since startHeadless.
+int beepCount();
+
+// Screen row r (1-based) as UTF-8, trailing blanks removed.
+std::string screenRow(int r);
+
+// The attribute byte at a 1-based row and column.
+std::uint8_t screenAttribute(int r, int column);
+
+}  // namespace harness

@@ -1,0 +1,162 @@
+// run_session.cpp: starting the real program and reading what it left behind.
+#include "harness/run_session.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace harness {
+namespace {
+
+constexpr auto kTimeLimit = std::chrono::seconds(60);
+
+std::string readWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+std::vector<std::string> readLines(const std::string& path) {
+  std::vector<std::string> lines;
+  std::istringstream in(readWhole(path));
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(line);
+  return lines;
+}
+
+}  // namespace
+
+std::string RunResult::row(int r) const {
+  return r >= 1 && r <= static_cast<int>(screen.size()) ? screen[static_cast<std::size_t>(r - 1)] : "";
+}
+
+std::uint8_t RunResult::attribute(int r, int column) const {
+  if (r < 1 || r > static_cast<int>(attributes.size())) return 0;
+  const std::string& line = attributes[static_cast<std::size_t>(r - 1)];
+  std::size_t at = static_cast<std::size_t>(column - 1) * 2;
+  if (column < 1 || at + 2 > line.size()) return 0;
+  return static_cast<std::uint8_t>(std::stoul(line.substr(at, 2), nullptr, 16));
+}
+
+int RunResult::beeps() const {
+  int n = 0;
+  for (const std::string& e : events) n += e.rfind("beep ", 0) == 0 ? 1 : 0;
+  return n;
+}
+
+std::string RunResult::text() const {
+  std::string all;
+  for (const std::string& line : screen) all += line + "\n";
+  return all + "[stderr] " + standardError;
+}
+
+std::string programTrailer(std::uint32_t dataBytes) {
+  std::uint32_t length = dataBytes + 1;  // L is one more than the data bytes
+  std::uint32_t magic = 0x1DEBED5C;
+  std::string trailer(8, '\0');
+  for (int i = 0; i < 4; ++i) {
+    trailer[static_cast<std::size_t>(i)] = static_cast<char>(length >> (8 * i));
+    trailer[static_cast<std::size_t>(4 + i)] = static_cast<char>(magic >> (8 * i));
+  }
+  return trailer;
+}
+
+RunSession::RunSession() {
+  char pattern[] = "/tmp/run-test-XXXXXX";
+  const char* made = mkdtemp(pattern);
+  directory_ = made != nullptr ? made : "/tmp";
+}
+
+RunSession::~RunSession() {
+  std::error_code ignored;
+  std::filesystem::remove_all(directory_, ignored);
+}
+
+void RunSession::writeFile(const std::string& name, const std::string& bytes) const {
+  std::filesystem::path path = std::filesystem::path(directory_) / name;
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+void RunSession::writeProgramFile(const std::string& name, const std::string& data) const {
+  writeFile(name, data + programTrailer(static_cast<std::uint32_t>(data.size())));
+}
+
+void RunSession::setEnvironment(const std::string& name, const std::string& value) {
+  environment_.emplace_back(name, value);
+}
+
+RunResult RunSession::run(const std::vector<std::string>& words, const std::string& keys,
+                          const std::string& cwd) const {
+  const std::string out = directory_ + "/.out";
+  std::filesystem::create_directories(out);
+  const std::string keysFile = out + "/keys", screenFile = out + "/screen",
+                    attrsFile = out + "/attrs", eventsFile = out + "/events",
+                    errorFile = out + "/stderr";
+  for (const std::string& f : {screenFile, attrsFile, eventsFile}) std::filesystem::remove(f);
+  std::ofstream(keysFile, std::ios::binary) << keys;
+
+  std::vector<std::string> args = {RUN_BINARY, "--headless", "--keys-file", keysFile,
+                                   "--screen",  screenFile,  "--attrs",     attrsFile,
+                                   "--events",  eventsFile};
+  args.insert(args.end(), words.begin(), words.end());
+  std::string workingDirectory = cwd.empty() ? directory_ : directory_ + "/" + cwd;
+
+  pid_t pid = fork();
+  if (pid == 0) {
+    for (const auto& [name, value] : environment_) {
+      if (value.empty()) {
+        unsetenv(name.c_str());
+      } else {
+        setenv(name.c_str(), value.c_str(), 1);
+      }
+    }
+    int err = open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (err >= 0) dup2(err, 2);
+    int null = open("/dev/null", O_RDONLY);
+    if (null >= 0) dup2(null, 0);
+    if (chdir(workingDirectory.c_str()) != 0) _exit(126);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execve(argv[0], argv.data(), environ);
+    _exit(127);
+  }
+
+  RunResult result;
+  auto deadline = std::chrono::steady_clock::now() + kTimeLimit;
+  int status = 0;
+  for (;;) {
+    pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) break;
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      result.timedOut = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+  result.screen = readLines(screenFile);
+  result.attributes = readLines(attrsFile);
+  result.events = readLines(eventsFile);
+  result.standardError = readWhole(errorFile);
+  return result;
+}
+
+}  // namespace harness

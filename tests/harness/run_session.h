@@ -1,0 +1,65 @@
+// run_session.h: the test harness that runs the real `run` program.
+//
+// A session owns a temporary directory, the working directory of the program.
+// `run` starts build/bin/run there headless, with the keys given in macro
+// notation, and collects what it left: the screen text, the attributes, the
+// events (one line per sound), standard error and the exit code.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace harness {
+
+struct RunResult {
+  int exitCode = -1;                 // -1 when the program did not exit normally
+  bool timedOut = false;             // killed after the time limit
+  std::vector<std::string> screen;   // UTF-8 rows, trailing blanks removed
+  std::vector<std::string> attributes;  // rows of two hex digits a cell
+  std::vector<std::string> events;   // "beep 1400 85", ...
+  std::string standardError;
+
+  // Row r of the screen (1-based), empty past the end.
+  std::string row(int r) const;
+  // The attribute byte at a 1-based row and column.
+  std::uint8_t attribute(int r, int column) const;
+  // Sounds made.
+  int beeps() const;
+  // The whole screen, for failure messages.
+  std::string text() const;
+};
+
+class RunSession {
+ public:
+  RunSession();
+  ~RunSession();
+  RunSession(const RunSession&) = delete;
+  RunSession& operator=(const RunSession&) = delete;
+
+  // The temporary directory (a host path without trailing slash).
+  const std::string& directory() const { return directory_; }
+
+  // Writes a file below the directory (sub-directories are created).
+  void writeFile(const std::string& name, const std::string& bytes) const;
+
+  // A program file holding `data` as its application data, with its trailer.
+  void writeProgramFile(const std::string& name, const std::string& data = "") const;
+
+  // An environment variable for the program (empty value: removed).
+  void setEnvironment(const std::string& name, const std::string& value);
+
+  // Runs `run --headless` with these words and keys; `cwd` below the directory.
+  RunResult run(const std::vector<std::string>& words, const std::string& keys = "",
+                const std::string& cwd = "") const;
+
+ private:
+  std::string directory_;
+  std::vector<std::pair<std::string, std::string>> environment_;
+};
+
+// The trailer that ends a program file with `dataBytes` bytes of data.
+std::string programTrailer(std::uint32_t dataBytes);
+
+}  // namespace harness

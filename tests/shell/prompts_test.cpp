@@ -1,0 +1,186 @@
+// The interaction primitives driven by scripted keys: the error box, the Y/N
+// confirmation, the one-line prompt and the number prompt.
+#include "shell/prompts.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "display/screen_output.h"
+#include "display/worksheet_display.h"
+#include "harness/headless_platform.h"
+#include "shell/string_stack.h"
+
+namespace {
+
+using namespace shell;
+
+TEST(ErrorBox, WaitsForEnterOrEscAndIgnoresLetters) {
+  harness::startHeadless("xy~z");
+  PushText("Something failed");
+  ShowError();
+  EXPECT_EQ(harness::screenRow(1), "Something failed");
+  EXPECT_EQ(harness::screenAttribute(1, 1), 0x70) << "error colour";
+  EXPECT_EQ(harness::screenAttribute(1, 80), 0x70) << "the box takes the screen width";
+  EXPECT_EQ(harness::beepCount(), 3) << "a beep on showing, one for each refused key";
+  EXPECT_TRUE(harness::keysLeft()) << "the box stops at Enter";
+  EXPECT_EQ(StackLevel(), 0);
+
+  harness::startHeadless("{ESC}");
+  ShowMessageError(Msg::ProtectedCell);
+  EXPECT_EQ(harness::screenRow(1), "Protected cell");
+  EXPECT_FALSE(harness::keysLeft());
+}
+
+TEST(ErrorBox, OnTheBottomLineWhenTheApplicationAsks) {
+  harness::startHeadless("~");
+  gPrompts.messagesOnBottomLine = true;
+  ShowMessageError(Msg::SecuredCell);
+  EXPECT_EQ(harness::screenRow(25), "Secured cell");
+  EXPECT_EQ(harness::screenRow(1), "");
+}
+
+TEST(ErrorBox, BellOffIsSilent) {
+  harness::startHeadless("x~");
+  gPrompts.bellOff = true;
+  ShowMessageError(Msg::SecuredCell);
+  EXPECT_EQ(harness::beepCount(), 0);
+}
+
+struct ConfirmCase {
+  const char* keys;
+  std::int16_t before;  // -1 default No, 1 default Yes, 0 no default
+  std::int16_t after;   // -1 Yes, 0 No
+  bool keysLeft;
+};
+
+TEST(ConfirmYN, AnswersAndDefaults) {
+  ConfirmCase cases[] = {
+      {"~", -1, 0, false},        // default No: Enter answers No
+      {"y", -1, -1, false},       // lower case counts
+      {"N", 1, 0, false},
+      {"{ESC}", 1, -1, false},    // default Yes: Esc answers Yes
+      {"~n", 0, 0, false},        // no default: Enter beeps and waits
+      {"{ESC}", 0, 7, false},     // no default: Esc leaves the answer
+      {"{BREAK}", 0, 7, false},   // ... and so does Ctrl-Break
+      {"q{DOWN}Yn", -1, -1, true},  // other keys beep; Y ends it
+  };
+  for (const ConfirmCase& c : cases) {
+    harness::startHeadless(c.keys);
+    std::int16_t answer = c.before == 0 ? 7 : c.before;
+    ConfirmYN(Msg::Quit, answer);
+    EXPECT_EQ(answer, c.after) << c.keys << " default " << c.before;
+    EXPECT_EQ(harness::keysLeft(), c.keysLeft) << c.keys;
+    EXPECT_EQ(StackLevel(), 0);
+  }
+}
+
+TEST(ConfirmYN, ShowsQuestionAndDefaultWhileItWaits) {
+  harness::startHeadless();
+  display::redrawAll();
+  std::string shown, modeShown;
+  harness::onWait([&] {
+    shown = harness::screenRow(2);
+    modeShown = harness::screenRow(25).substr(76);
+    harness::typeKeys("y");
+  });
+  std::int16_t answer = -1;
+  ConfirmYN(Msg::ChangesNotSavedEndProgram, answer);
+  EXPECT_EQ(shown, "Changes not saved! End program anyway (Y/N)? N");
+  EXPECT_EQ(modeShown, "MENU");
+  EXPECT_EQ(answer, -1);
+  EXPECT_EQ(harness::screenRow(25).substr(75), "READY") << "the mode indicator is put back";
+  EXPECT_EQ(harness::screenRow(2), "") << "the panel is put back";
+}
+
+TEST(PromptLine, AcceptedEmptiedCancelled) {
+  struct Case {
+    const char* keys;
+    const char* start;
+    const char* value;
+    std::int16_t result;
+  } cases[] = {
+      {"~", "default", "default", 0},
+      {"  new name  ~", "default", "new name", 0},   // the first key replaces; trimmed
+      {"{END}{BS}{BS}x~", "default", "defaux", 0},   // editing keeps the text
+      {"{ESC}{ESC}", "default", "default", -1},      // Esc empties, a second cancels
+      {"{ESC}~", "default", "", 1},                  // an emptied line is accepted empty
+      {"{HOME}{DEL}{RIGHT}X~", "abc", "bXc", 0},
+      {"{INS}{HOME}xy~", "abc", "xyc", 0},           // overwrite mode
+      {"{BREAK}", "abc", "abc", -1},
+  };
+  for (const Case& c : cases) {
+    harness::startHeadless(c.keys);
+    char value[241];
+    std::strcpy(value, c.start);
+    PromptLine(Msg::EnterRangeName, value);
+    EXPECT_STREQ(value, c.value) << c.keys;
+    EXPECT_EQ(gPrompts.promptResult, c.result) << c.keys;
+    EXPECT_FALSE(harness::keysLeft()) << c.keys;
+    EXPECT_EQ(StackLevel(), 0);
+  }
+}
+
+TEST(PromptLine, ShowsPromptAndTextOnThePanel) {
+  harness::startHeadless("ab{LEFT}");
+  std::string shown;
+  harness::onWait([&] {
+    shown = harness::screenRow(2);
+    harness::typeKeys("~");
+  });
+  char value[241] = "old";
+  PromptLine(Msg::EnterRangeName, value);
+  EXPECT_EQ(shown, "Enter Range Name: ab");
+  EXPECT_STREQ(value, "ab");
+
+  harness::startHeadless();
+  harness::onWait([&] {
+    shown = harness::screenRow(2);
+    harness::typeKeys("~");
+  });
+  PromptLine(Msg::EnterLabel, value);
+  EXPECT_EQ(shown, "Enter label: ab") << "a prompt that ends in a blank keeps its own layout";
+}
+
+TEST(PromptLine, ALineHoldsAtMost240Characters) {
+  harness::startHeadless(std::string(245, 'x') + "~");
+  char value[300] = "";
+  PromptLine(Msg::EnterRangeName, value);
+  EXPECT_EQ(std::strlen(value), 240u);
+  EXPECT_EQ(harness::beepCount(), 5);
+}
+
+TEST(PromptNumber, BoundsStepsAndCancel) {
+  struct Case {
+    const char* keys;
+    std::int16_t value;
+    int beeps;
+  } cases[] = {
+      {"~", 9, 0},                    // the offered value is accepted
+      {"12~", 12, 0},
+      {"300~~", 240, 1},              // above the maximum: beep, the maximum offered
+      {"0~~", 1, 1},                  // below the minimum: beep, the minimum offered
+      {"abc~~", 9, 1},                // no number: beep, offered again
+      {"{RIGHT}{RIGHT}{LEFT}~", 10, 0},  // Left and Right step without a beep
+      {"{ESC}{ESC}", 9, 0},           // Esc empties the line, a second cancels: unchanged
+  };
+  for (const Case& c : cases) {
+    harness::startHeadless(c.keys);
+    std::int16_t value = 9;
+    PushMessage(Msg::EnterColumnWidth);
+    PromptNumber(value, 1, 240);
+    EXPECT_EQ(value, c.value) << c.keys;
+    EXPECT_EQ(harness::beepCount(), c.beeps) << c.keys;
+    EXPECT_FALSE(harness::keysLeft()) << c.keys;
+    EXPECT_EQ(StackLevel(), 0);
+  }
+}
+
+TEST(MemoryErrorReport, NumberTenGoesOn) {
+  harness::startHeadless("~");
+  ReportMemoryError(10);
+  EXPECT_EQ(harness::screenRow(1), " -- Invalid Coordinate");
+}
+
+}  // namespace

@@ -1,0 +1,101 @@
+// The program in a real terminal: tmux at 80 x 25 runs `run NOSUCH` from a
+// shell. The error box shows in the error colour, Enter moves on to the usage,
+// Enter again ends the program, and the shell comes back with the terminal's
+// modes as they were.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "harness/run_session.h"
+
+namespace {
+
+std::string shell(const std::string& command) {
+  std::string output;
+  if (FILE* pipe = popen((command + " 2>&1").c_str(), "r")) {
+    std::array<char, 4096> chunk;
+    std::size_t n;
+    while ((n = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0) output.append(chunk.data(), n);
+    pclose(pipe);
+  }
+  return output;
+}
+
+class Tmux {
+ public:
+  Tmux() : socket_("run-test-" + std::to_string(getpid())) {
+    started_ = std::system(("tmux -L " + socket_ +
+                            " -f /dev/null new-session -d -x 80 -y 25 -s t sh").c_str()) == 0;
+  }
+  ~Tmux() { shell("tmux -L " + socket_ + " kill-server"); }
+  bool started() const { return started_; }
+
+  void type(const std::string& keys) const { shell("tmux -L " + socket_ + " send-keys -t t " + keys); }
+
+  // The pane's text; with escapes, its colours as tmux reports them.
+  std::string capture(bool escapes = false) const {
+    return shell("tmux -L " + socket_ + " capture-pane -t t -p" + (escapes ? " -e" : ""));
+  }
+
+  // Waits until the pane shows `text`; false after 20 seconds.
+  bool waitFor(const std::string& text) const {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (capture().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+
+ private:
+  std::string socket_;
+  bool started_ = false;
+};
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+TEST(TerminalSession, ErrorBoxInARealTerminal) {
+  ASSERT_EQ(shell("command -v tmux").empty(), false) << "tmux is needed (the setup script installs it)";
+  harness::RunSession session;
+  Tmux tmux;
+  ASSERT_TRUE(tmux.started());
+  const std::string dir = session.directory();
+  tmux.type("'cd " + dir + " && stty -g > before && " + RUN_BINARY +
+            " nosuch; echo \"exit $?\" > status; stty -g > after; echo DONE$((40+2))' Enter");
+
+  ASSERT_TRUE(tmux.waitFor("File not found: ")) << tmux.capture();
+  std::string coloured = tmux.capture(true);
+  std::size_t box = coloured.find("File not found: ");
+  ASSERT_NE(box, std::string::npos);
+  std::string before = coloured.substr(coloured.rfind('\n', box) + 1, box - coloured.rfind('\n', box) - 1);
+  // Attribute 70h: black on light grey.
+  EXPECT_NE(before.find("30"), std::string::npos) << before;
+  EXPECT_NE(before.find("47"), std::string::npos) << before;
+  EXPECT_NE(tmux.capture().find("NOSUCH.OVR"), std::string::npos);
+
+  tmux.type("Enter");
+  ASSERT_TRUE(tmux.waitFor("Correct Syntax is: RUN ProgramName [DataFileName]")) << tmux.capture();
+  tmux.type("Enter");
+  ASSERT_TRUE(tmux.waitFor("DONE42")) << tmux.capture();
+
+  EXPECT_EQ(readFile(dir + "/status"), "exit 0\n");
+  EXPECT_EQ(readFile(dir + "/before"), readFile(dir + "/after")) << "the terminal's modes are given back";
+  std::string screen = tmux.capture();
+  EXPECT_EQ(screen.find("Correct Syntax"), std::string::npos) << "the shell's screen is back:\n" << screen;
+  EXPECT_NE(screen.find("nosuch"), std::string::npos) << "with the command line typed before:\n" << screen;
+}
+
+}  // namespace
