@@ -75,6 +75,13 @@ int repeatCount(std::string_view argument) {
   return n < 1 ? 0 : static_cast<int>(n);
 }
 
+// "{TEXT} WHY": the message for a brace that holds no key.
+std::string notAKey(std::string_view text, std::string_view why) {
+  std::string message = "{";
+  message.append(text).append("} ").append(why);
+  return message;
+}
+
 bool braced(std::string_view inside, std::vector<KeyCode>* keys, std::string* error) {
   if (inside.empty() || inside.front() == ';') return true;  // "{}" and comments
   if (inside == "{" || inside == "~") {
@@ -91,7 +98,7 @@ bool braced(std::string_view inside, std::vector<KeyCode>* keys, std::string* er
     char* end = nullptr;
     long code = std::strtol(text.c_str(), &end, 10);
     if (end == text.c_str() || *end != '\0' || !isDeliverable(code)) {
-      *error = "{" + std::string(inside) + "} is no key code";
+      *error = notAKey(inside, "is no key code");
       return false;
     }
     keys->push_back(static_cast<KeyCode>(code));
@@ -101,7 +108,7 @@ bool braced(std::string_view inside, std::vector<KeyCode>* keys, std::string* er
   bool repeats = true;
   if (const Keyword* keyword = findKeyword(name)) {
     if (!isKeyCode(keyword->code)) {
-      *error = "{" + name + "} is a macro command, not a key";
+      *error = notAKey(name, "is a macro command, not a key");
       return false;
     }
     code = keyword->code;
@@ -110,7 +117,7 @@ bool braced(std::string_view inside, std::vector<KeyCode>* keys, std::string* er
     code = scriptOnlyKey(name);
   }
   if (code == 0) {
-    *error = "{" + std::string(inside) + "} names no key";
+    *error = notAKey(inside, "names no key");
     return false;
   }
   int count = repeats ? repeatCount(argument) : 1;

@@ -273,10 +273,11 @@ bool rendererInit(Renderer& r, const char* term, std::string* whyNot) {
   if (c.colors < 0) c.colors = 0;
   c.lastCellScrolls = terminfoFlag("am") && !terminfoFlag("xenl");
   terminfoClose(&entry);
-  if (c.bell.empty()) c.bell = "\a";
+  if (c.bell.empty()) c.bell.assign(1, '\a');
   if (c.cup.empty()) {
-    if (whyNot != nullptr)
-      *whyNot = std::string("the terminal type \"") + term + "\" cannot move the cursor";
+    if (whyNot != nullptr) {
+      whyNot->assign("the terminal type \"").append(term).append("\" cannot move the cursor");
+    }
     return false;
   }
   r.termRows = 0;

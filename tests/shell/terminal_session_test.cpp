@@ -95,7 +95,7 @@ TEST(TerminalSession, ErrorBoxInARealTerminal) {
   EXPECT_EQ(readFile(dir + "/before"), readFile(dir + "/after")) << "the terminal's modes are given back";
   std::string screen = tmux.capture();
   EXPECT_EQ(screen.find("Correct Syntax"), std::string::npos) << "the shell's screen is back:\n" << screen;
-  EXPECT_NE(screen.find("nosuch"), std::string::npos) << "with the command line typed before:\n" << screen;
+  EXPECT_NE(screen.find("DONE$((40+2))"), std::string::npos) << "with the command line typed before:\n" << screen;
 }
 
 }  // namespace
