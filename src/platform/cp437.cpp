@@ -68,6 +68,8 @@ constexpr std::array<std::uint8_t, 128> kUpperHigh = {
     0xF0, 0xF1, 0xF2, 0xF3, 0xF4, 0xF5, 0xF6, 0xF7, 0xF8, 0xF9, 0xFA, 0xFB, 0xFC, 0xFD, 0xFE, 0xFF,
 };
 
+}  // namespace
+
 void appendUtf8(std::string& out, char32_t u) {
   if (u < 0x80) {
     out.push_back(static_cast<char>(u));
@@ -85,8 +87,6 @@ void appendUtf8(std::string& out, char32_t u) {
     out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
   }
 }
-
-}  // namespace
 
 char32_t cp437ToUnicode(std::uint8_t c) { return kGlyphs[c]; }
 

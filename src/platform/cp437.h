@@ -31,6 +31,9 @@ std::string cp437ToUtf8(std::string_view text, bool graphic = false);
 // `missing`; malformed UTF-8 bytes are taken as code page 437 bytes.
 std::string utf8ToCp437(std::string_view text, char missing = '?');
 
+// Appends the UTF-8 form of one Unicode character.
+void appendUtf8(std::string& out, char32_t u);
+
 // Decodes one UTF-8 sequence at the front of bytes[0..n). Returns the number of
 // bytes it takes (1 to 4), 0 when the sequence is incomplete, or -1 when the
 // first byte does not start a valid sequence. The code point goes to *out.

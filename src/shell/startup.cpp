@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <unistd.h>
 
 #include "display/screen_output.h"
@@ -72,6 +73,13 @@ std::string_view filePart(std::string_view name) {
   return at == std::string_view::npos ? name : name.substr(at + 1);
 }
 
+// The run-time's own executable: its base name with extension EXE.
+std::string_view executableName() {
+  static char name[16];
+  int n = std::snprintf(name, sizeof name, "%s.EXE", gStartup.runtimeBaseName);
+  return {name, static_cast<std::size_t>(n)};
+}
+
 bool hasExtension(std::string_view name) { return filePart(name).find('.') != std::string_view::npos; }
 
 bool existsAsFile(const char* name) {
@@ -134,9 +142,8 @@ void parseCommandLine(std::string_view tail) {
       !joinPath(gStartup.dataFileName, gStartup.startDirectory, gStartup.runtimeBaseName)) {
     showUsage();
   }
-  char executable[16];
-  std::snprintf(executable, sizeof executable, "%s.EXE", gStartup.runtimeBaseName);
-  FindOnPath(gStartup.programFileName, executable);
+  std::string_view executable = executableName();
+  FindOnPath(gStartup.programFileName, std::string(executable).c_str());
   if (gStartup.programFileName[0] == '\0') {
     showSystemError(SysMsg::FileNotFound, executable);
     showUsage();
@@ -196,11 +203,7 @@ std::uint32_t le32(const std::uint8_t* p) {
 }
 
 // Whether a path names the run-time's own executable.
-bool namesOwnExecutable(std::string_view name) {
-  char executable[16];
-  int n = std::snprintf(executable, sizeof executable, "%s.EXE", gStartup.runtimeBaseName);
-  return filePart(name) == std::string_view(executable, static_cast<std::size_t>(n));
-}
+bool namesOwnExecutable(std::string_view name) { return filePart(name) == executableName(); }
 
 // The directories of PATH one by one, as DOS names: a DOS-style PATH is split at
 // ";", a host PATH at ":".

@@ -3,6 +3,7 @@
 // Enter again ends the program, and the shell comes back with the terminal's
 // modes as they were.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <array>
@@ -96,6 +97,23 @@ TEST(TerminalSession, ErrorBoxInARealTerminal) {
   std::string screen = tmux.capture();
   EXPECT_EQ(screen.find("Correct Syntax"), std::string::npos) << "the shell's screen is back:\n" << screen;
   EXPECT_NE(screen.find("DONE$((40+2))"), std::string::npos) << "with the command line typed before:\n" << screen;
+}
+
+TEST(TerminalSession, EndedBySignalTheTerminalComesBack) {
+  harness::RunSession session;
+  session.writeProgramFile("APP.OVR");
+  Tmux tmux;
+  ASSERT_TRUE(tmux.started());
+  const std::string dir = session.directory();
+  tmux.type("'cd " + dir + " && stty -g > before && sh -c \"echo \\$\\$ > pid; exec " + RUN_BINARY +
+            " app\"; echo \"exit $?\" > status; stty -g > after; echo DONE$((40+2))' Enter");
+  ASSERT_TRUE(tmux.waitFor("READY")) << tmux.capture();
+  pid_t pid = static_cast<pid_t>(std::stol(readFile(dir + "/pid")));
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  ASSERT_TRUE(tmux.waitFor("DONE42")) << tmux.capture();
+  EXPECT_EQ(readFile(dir + "/status"), "exit 0\n");
+  EXPECT_EQ(readFile(dir + "/before"), readFile(dir + "/after"));
+  EXPECT_EQ(tmux.capture().find("READY"), std::string::npos) << "the worksheet screen is gone";
 }
 
 }  // namespace
