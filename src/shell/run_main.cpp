@@ -19,6 +19,7 @@
 #include "platform/conventional_memory.h"
 #include "platform/cp437.h"
 #include "platform/dos_files.h"
+#include "platform/expanded_memory.h"
 #include "platform/headless.h"
 #include "platform/host.h"
 #include "platform/keyboard.h"
@@ -147,6 +148,7 @@ int main(int argc, char** argv) {
 
   platform::hostInit();
   platform::memoryInit();
+  platform::emsInit();
   platform::dosFilesInit();
   platform::videoInit();
   platform::keyboardReset(options.headless);

@@ -21,6 +21,8 @@
 #include "shell/messages.h"
 #include "shell/prompts.h"
 #include "shell/string_stack.h"
+#include "store/cell_store.h"
+#include "store/virtual_memory.h"
 
 namespace shell {
 
@@ -184,6 +186,7 @@ void readVmPath() {
   if (n + 1 >= sizeof gStartup.vmDirectory) return;
   std::memcpy(gStartup.vmDirectory, path, n + 1);
   if (path[n - 1] != '\\' && path[n - 1] != '/') std::memcpy(gStartup.vmDirectory + n, "\\", 2);
+  store::SetVirtualMemoryDirectory(gStartup.vmDirectory);
 }
 
 void saveStartDirectory() {
@@ -247,6 +250,7 @@ void Startup(std::string_view commandTail) {
 }
 
 void RunLoadSequence() {
+  store::ResetCellStore();
   // The loader of the files subsystem reads the program file's settings block,
   // title screen, saved state, menu block, cells and formulas here, and then the
   // data file. Until it exists, the application is an empty worksheet.

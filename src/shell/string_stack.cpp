@@ -105,6 +105,9 @@ void PushReal(double value) {
   gStack.realValue[l] = value;
 }
 
+void PushNa() { gStack.kind[pushLevel()] = kKindNa; }
+void PushErr() { gStack.kind[pushLevel()] = kKindErr; }
+
 void Pop() {
   if (gStack.level >= 0) --gStack.level;
 }

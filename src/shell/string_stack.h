@@ -60,6 +60,8 @@ void PushSystemMessage(SysMsg id);
 void PushInteger(std::int16_t value);
 void PushLong(std::int32_t value);
 void PushReal(double value);
+void PushNa();   // an item of kind NA
+void PushErr();  // an item of kind ERR
 void Pop();
 
 // ---- Appending to the top string ---------------------------------------------

@@ -13,6 +13,7 @@
 #include "platform/conventional_memory.h"
 #include "platform/cp437.h"
 #include "platform/dos_files.h"
+#include "platform/expanded_memory.h"
 #include "platform/keyboard.h"
 #include "platform/speaker.h"
 #include "platform/video.h"
@@ -41,6 +42,7 @@ void keysRanOut() {
 
 void startHeadless(std::string_view keys) {
   platform::memoryInit();
+  platform::emsInit();
   platform::dosFilesInit();
   platform::videoInit();
   platform::keyboardReset(true);

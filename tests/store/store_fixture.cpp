@@ -1,0 +1,75 @@
+// store_fixture.cpp: set-up and helpers for the store tests.
+#include "store/store_fixture.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
+
+#include "harness/headless_platform.h"
+#include "platform/conventional_memory.h"
+#include "platform/dos_files.h"
+#include "platform/expanded_memory.h"
+#include "store/cell_store.h"
+#include "store/virtual_memory.h"
+
+namespace storetest {
+
+using namespace store;
+
+void StoreTest::start(const Budget& budget) {
+  if (directory_.empty()) {
+    savedDirectory_ = std::filesystem::current_path();
+    char pattern[] = "/tmp/run-store-XXXXXX";
+    directory_ = mkdtemp(pattern);
+    std::filesystem::current_path(directory_);
+  }
+  setenv("RUN_CONVENTIONAL_KB", std::to_string(budget.conventionalKb).c_str(), 1);
+  setenv("RUN_EXPANDED_PAGES", std::to_string(budget.expandedPages).c_str(), 1);
+  harness::startHeadless();  // memory, expanded memory, files, keyboard, prompts
+  unsetenv("RUN_CONVENTIONAL_KB");
+  unsetenv("RUN_EXPANDED_PAGES");
+  SetVirtualMemoryDirectory("");
+  ResetCellStore();
+}
+
+void StoreTest::TearDown() {
+  VirtualMemoryShutdown();
+  std::filesystem::current_path(savedDirectory_);
+  std::error_code ignored;
+  std::filesystem::remove_all(directory_, ignored);
+  platform::dosFilesInit();
+}
+
+std::string textAt(int column, int row) {
+  FindCell(column, row);
+  if (!CellFound()) return "";
+  char text[kMaxStoredText];
+  int n = CopyText(text);
+  return std::string(text, static_cast<std::size_t>(n));
+}
+
+void putLabel(int column, int row, const std::string& text, int runCount) {
+  FindCell(column, row);
+  if (!CellFound()) {
+    CreateCells(column, row, column, row, static_cast<std::uint16_t>(kKindSpecial | (runCount ? kRunBit : 0)));
+    FindCell(column, row);
+  }
+  StoreText(text.data(), static_cast<int>(text.size()), runCount);
+}
+
+void putReal(int column, int row, double value) {
+  FindCell(column, row);
+  if (!CellFound()) {
+    CreateCells(column, row, column, row, kKindReal);
+    FindCell(column, row);
+  }
+  WriteReal(value);
+}
+
+int foundRow(int column, int row) {
+  FindCell(column, row);
+  if (!CellFound()) return 0;
+  return static_cast<std::uint16_t>(gCurrentCell.record[2] | gCurrentCell.record[3] << 8);
+}
+
+}  // namespace storetest
