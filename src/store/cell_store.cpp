@@ -585,14 +585,14 @@ std::uint16_t LabelAlignment() {
 void PushCellText() {
   std::uint16_t flags = haveCurrent() ? get16(gCurrentCell.record) : kStateEmpty;
   std::uint16_t state = flags & kValueStateMask;
-  if (haveCurrent() && !isTextKind(flags)) {
-    shell::PushErr();
-  } else if (state == kStateErr) {
+  if (state == kStateErr) {
     shell::PushErr();
   } else if (state == kStateNa) {
     shell::PushNa();
-  } else if (state == kStateEmpty || !haveCurrent()) {
+  } else if (state == kStateEmpty) {
     shell::PushEmpty();
+  } else if (!isTextKind(flags)) {
+    shell::PushErr();  // a number has no text
   } else {
     char text[kMaxStoredText];
     int length = CopyText(text);
@@ -603,12 +603,12 @@ void PushCellText() {
 void PushCellEditText() {
   std::uint16_t flags = haveCurrent() ? get16(gCurrentCell.record) : kStateEmpty;
   std::uint16_t state = flags & kValueStateMask;
-  if ((haveCurrent() && !isTextKind(flags)) || state == kStateErr) {
-    shell::PushErr();
-    return;
-  }
   if (state == kStateNa) {
     shell::PushNa();
+    return;
+  }
+  if (state == kStateErr || (haveCurrent() && !isTextKind(flags))) {
+    shell::PushErr();
     return;
   }
   shell::PushEmpty();

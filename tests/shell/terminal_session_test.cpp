@@ -32,7 +32,9 @@ std::string shell(const std::string& command) {
 
 class Tmux {
  public:
-  Tmux() : socket_("run-test-" + std::to_string(getpid())) {
+  // A server of its own for each session: a new server on the socket of one
+  // still shutting down would not start.
+  Tmux() : socket_("run-test-" + std::to_string(getpid()) + "-" + std::to_string(++sessions)) {
     started_ = std::system(("tmux -L " + socket_ +
                             " -f /dev/null new-session -d -x 80 -y 25 -s t sh").c_str()) == 0;
   }
@@ -57,6 +59,7 @@ class Tmux {
   }
 
  private:
+  static inline int sessions = 0;
   std::string socket_;
   bool started_ = false;
 };
