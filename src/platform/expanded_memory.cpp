@@ -1,9 +1,9 @@
-// expanded_memory.cpp: a simulated expanded-memory manager with a real frame.
+// expanded_memory.cpp: a simulated expanded-memory manager.
 //
-// Logical pages are stored apart from the frame. Mapping a page into a
-// physical page first copies the frame's contents back to the page mapped
-// there, then copies the new page in: what a program wrote through the frame
-// belongs to the page that was mapped, as with real expanded memory.
+// A physical page of the frame is a window onto the logical page mapped
+// there: its address is that page's own memory, so mapping moves no bytes and
+// what a program writes through the frame belongs to the page that was mapped,
+// as with real expanded memory. An unmapped physical page shows a blank page.
 #include "platform/expanded_memory.h"
 
 #include <cstdlib>
@@ -25,20 +25,12 @@ struct EmsState {
   std::vector<std::vector<std::uint8_t>> store;  // page contents; empty while a page is free
   std::uint32_t freePages;                 // pages not given to a handle
   EmsHandle handles[kEmsMaxHandles];
-  std::uint8_t frame[kEmsFramePages * kEmsPageSize];  // the page frame
+  std::uint8_t unmapped[kEmsPageSize];     // what a physical page without a page shows
   std::int64_t mapped[kEmsFramePages];     // store page shown in each physical page, -1 none
 };
 EmsState gEms;
 
 std::uint8_t* storePage(std::uint32_t index) { return gEms.store[index].data(); }
-
-// Gives the frame's contents of a physical page back to its logical page.
-void unmap(int physical) {
-  if (gEms.mapped[physical] < 0) return;
-  std::memcpy(storePage(static_cast<std::uint32_t>(gEms.mapped[physical])),
-              gEms.frame + physical * kEmsPageSize, kEmsPageSize);
-  gEms.mapped[physical] = -1;
-}
 
 }  // namespace
 
@@ -54,7 +46,6 @@ void emsInit() {
   gEms.store.resize(pages);
   gEms.freePages = pages;
   for (EmsHandle& h : gEms.handles) h = EmsHandle{};
-  std::memset(gEms.frame, 0, sizeof gEms.frame);
   for (std::int64_t& m : gEms.mapped) m = -1;
 }
 
@@ -101,14 +92,10 @@ std::uint8_t emsMapPage(std::uint8_t physicalPage, std::uint16_t logicalPage, st
   const EmsHandle& h = gEms.handles[handle];
   if (logicalPage >= h.pages.size()) return kEmsLogicalPageOutOfRange;
   std::int64_t page = h.pages[logicalPage];
-  if (gEms.mapped[physicalPage] == page) return kEmsOk;
-  unmap(physicalPage);
   // A page shows in one physical page at a time.
   for (int p = 0; p < kEmsFramePages; ++p) {
-    if (gEms.mapped[p] == page) unmap(p);
+    if (gEms.mapped[p] == page) gEms.mapped[p] = -1;
   }
-  std::memcpy(gEms.frame + physicalPage * kEmsPageSize, storePage(static_cast<std::uint32_t>(page)),
-              kEmsPageSize);
   gEms.mapped[physicalPage] = page;
   return kEmsOk;
 }
@@ -133,8 +120,9 @@ std::uint8_t emsVersion(std::uint8_t* version) {
 }
 
 std::uint8_t* emsFramePointer(int physicalPage) {
-  return physicalPage >= 0 && physicalPage < kEmsFramePages ? gEms.frame + physicalPage * kEmsPageSize
-                                                            : nullptr;
+  if (physicalPage < 0 || physicalPage >= kEmsFramePages) return nullptr;
+  std::int64_t page = gEms.mapped[physicalPage];
+  return page < 0 ? gEms.unmapped : storePage(static_cast<std::uint32_t>(page));
 }
 
 }  // namespace platform

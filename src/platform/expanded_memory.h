@@ -2,11 +2,10 @@
 //
 // The manager holds RUN_EXPANDED_PAGES logical pages of 16 KB (default 1,024,
 // that is 16 MB; 0 means no manager is installed) and a page frame of four
-// physical pages. Mapping behaves as on the hardware: the frame is one piece
-// of memory, and mapping a logical page into a physical page puts that page's
-// contents there (the page mapped there before keeps what was written through
-// the frame). Only the calls the virtual memory makes are answered; each
-// returns the manager's status byte (0 = success).
+// physical pages. Mapping behaves as on the hardware: reading and writing a
+// physical page reads and writes the logical page mapped there. Only the calls
+// the virtual memory makes are answered; each returns the manager's status
+// byte (0 = success).
 #pragma once
 
 #include <cstdint>
@@ -48,7 +47,8 @@ std::uint8_t emsMapPage(std::uint8_t physicalPage, std::uint16_t logicalPage,
 std::uint8_t emsRelease(std::uint16_t handle);              // function 45h
 std::uint8_t emsVersion(std::uint8_t* version);             // function 46h: 0x40 is 4.0
 
-// The bytes of the page frame's physical page i, as a program addresses them.
+// The bytes of the page frame's physical page i, as a program addresses them:
+// the logical page mapped there. Take the address again after a mapping.
 std::uint8_t* emsFramePointer(int physicalPage);
 
 }  // namespace platform

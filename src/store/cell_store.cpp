@@ -42,9 +42,15 @@ CellPosition positionOf(int index) {
   return {static_cast<std::int16_t>(index / kRecordsPerPage),
           static_cast<std::int16_t>((index % kRecordsPerPage) * kRecordSize)};
 }
-CellPosition after(CellPosition p) { return positionOf(indexOf(p) + 1); }
-CellPosition before(CellPosition p) { return positionOf(indexOf(p) - 1); }
-bool precedes(CellPosition a, CellPosition b) { return indexOf(a) < indexOf(b); }
+CellPosition after(CellPosition p) {
+  if (p.offset < kLastRecordOffset) return {p.page, static_cast<std::int16_t>(p.offset + kRecordSize)};
+  return {static_cast<std::int16_t>(p.page + 1), 0};
+}
+CellPosition before(CellPosition p) {
+  if (p.offset > 0) return {p.page, static_cast<std::int16_t>(p.offset - kRecordSize)};
+  return {static_cast<std::int16_t>(p.page - 1), kLastRecordOffset};
+}
+bool precedes(CellPosition a, CellPosition b) { return a.page < b.page || (a.page == b.page && a.offset < b.offset); }
 
 void setColumnStart(int column, CellPosition p) {
   gCellStore.columnPage[column] = static_cast<std::uint16_t>(p.page);
@@ -77,29 +83,44 @@ int lastRowOf(const RecordCopy& r) { return isRunRecord(r.flags()) ? r.row() + r
 
 // {==== The current record ====================================================
 
+// The current record's page stays where it is while it holds the current
+// record, so the page's address serves every record of it that becomes
+// current next, without another fetch.
+struct CurrentPage {
+  int page;             // the page of the current record, -1 none
+  std::uint8_t* bytes;  // its address
+};
+CurrentPage gCurrentPage = {-1, nullptr};
+
 void clearCurrent() {
   gCurrentCell.position = {0, -1};
   gCurrentCell.record = nullptr;
   gVm.currentRecordSegment = 0;
+  gCurrentPage.page = -1;
 }
 
 void makeCurrent(CellPosition p) {
+  if (gCurrentPage.page != p.page) {
+    gCurrentPage.bytes = GetPageForUpdate(p.page);
+    gCurrentPage.page = p.page;
+    gVm.currentRecordSegment = LastFetchSegment();
+  }
   gCurrentCell.position = p;
-  gCurrentCell.record = GetPageForUpdate(p.page) + p.offset;
+  gCurrentCell.record = gCurrentPage.bytes + p.offset;
   gCurrentCell.flags = get16(gCurrentCell.record);
-  gVm.currentRecordSegment = LastFetchSegment();
 }
 
 bool haveCurrent() { return gCurrentCell.position.offset >= 0; }
 
-// The current record, for writing. The page stays where it is while it holds
-// the current record, so the pointer of the lookup is still good; a write
-// inside a read-only scope would be lost when the page is evicted.
+// The current record, for writing: its page is fetched for update, which
+// keeps a page brought in for reading from being thrown away unwritten. A
+// write inside a read-only scope would be lost when the page is evicted.
 std::uint8_t* currentForWriting() {
   if (!haveCurrent()) shell::InternalError("CELLFUNC", __LINE__);
 #ifndef NDEBUG
   if (gVm.readOnly >= 4) shell::InternalError("CELLFUNC", __LINE__);
 #endif
+  GetPageForUpdate(gCurrentCell.position.page);
   return gCurrentCell.record;
 }
 
@@ -325,7 +346,8 @@ void FindCell(int column, int row) {
   int page = -1, low = 0, high = 0;
   while (lo != hi) {
     int mid = (lo + hi + 1) / 2;
-    int r = rowAt({static_cast<std::int16_t>(mid), 0});
+    const std::uint8_t* bytes = GetPageForReading(mid);
+    int r = get16(bytes + kRowOffset);
     if (r == row) {
       makeCurrent({static_cast<std::int16_t>(mid), 0});
       return;
@@ -333,7 +355,7 @@ void FindCell(int column, int row) {
     if (r < row) {
       lowOffset = kRecordSize;
       int endOffset = mid == last.page ? last.offset : kLastRecordOffset;
-      if (rowAt({static_cast<std::int16_t>(mid), static_cast<std::int16_t>(endOffset)}) >= row) {
+      if (get16(bytes + endOffset + kRowOffset) >= row) {
         page = mid;
         low = kRecordSize;
         high = endOffset;
@@ -352,10 +374,11 @@ void FindCell(int column, int row) {
   }
 
   // Then inside the page.
+  const std::uint8_t* bytes = GetPageForReading(page);
   while (low <= high) {
     int mid = (low + high) / 2;
     if ((mid / 6) % 2 == 1) mid -= 6;  // onto a record
-    int r = rowAt({static_cast<std::int16_t>(page), static_cast<std::int16_t>(mid)});
+    int r = get16(bytes + mid + kRowOffset);
     if (r < row) {
       low = mid + kRecordSize;
     } else if (r > row) {
@@ -390,6 +413,7 @@ void PositionColumnScan(int column, int row) {
   gCurrentCell.row = static_cast<std::int16_t>(row);
   FindCell(column, row);
   gCurrentCell.scan = haveCurrent() ? gCurrentCell.position : gCurrentCell.insertion;
+  gCurrentCell.scanEnd = column >= 0 && column <= kLastStoreColumn ? ColumnStart(column + 1) : CellPosition{0, 0};
 }
 
 void StartColumnScan(int column, int row) {
@@ -397,12 +421,24 @@ void StartColumnScan(int column, int row) {
   CurrentCellState& cc = gCurrentCell;
   if (haveCurrent()) {
     cc.nextRow = 0;
-  } else if (column < 0 || column > kLastStoreColumn || cc.scan == ColumnStart(column + 1)) {
+  } else if (column < 0 || column > kLastStoreColumn || cc.scan == cc.scanEnd) {
     cc.nextRow = kEndOfColumn;
   } else {
     cc.nextRow = static_cast<std::int16_t>(rowAt(cc.scan));
   }
 }
+
+namespace {
+
+// Whether the current record is, or covers, a row.
+bool currentCovers(int row) {
+  const std::uint8_t* rec = gCurrentCell.record;
+  int first = get16(rec + kRowOffset);
+  if (first == row) return true;
+  return isRunRecord(gCurrentCell.flags) && first < row && row < first + get16(rec + kInlineTextOffset);
+}
+
+}  // namespace
 
 bool ScanToRow() {
   CurrentCellState& cc = gCurrentCell;
@@ -415,20 +451,18 @@ bool ScanToRow() {
     }
     makeCurrent(cc.scan);
     cc.nextRow = 0;
-    RecordCopy r = copyAt(cc.scan);
-    if (r.row() == wanted || (isRunRecord(r.flags()) && wanted <= lastRowOf(r))) return true;
+    if (currentCovers(wanted)) return true;
   }
-  makeCurrent(cc.scan);
-  RecordCopy r = copyAt(cc.scan);
-  if (r.row() == wanted || (isRunRecord(r.flags()) && r.row() <= wanted && wanted <= lastRowOf(r))) return true;
+  if (!haveCurrent() || !(cc.position == cc.scan)) makeCurrent(cc.scan);
+  if (currentCovers(wanted)) return true;
   cc.scan = after(cc.scan);
-  if (cc.scan == ColumnStart(cc.column + 1)) {
+  if (cc.scan == cc.scanEnd) {
     cc.nextRow = kEndOfColumn;
     clearCurrent();
     return false;
   }
   makeCurrent(cc.scan);
-  int next = rowAt(cc.scan);
+  int next = get16(cc.record + kRowOffset);
   if (next == wanted) return true;
   cc.nextRow = static_cast<std::int16_t>(next);
   clearCurrent();
@@ -437,7 +471,7 @@ bool ScanToRow() {
 
 bool NextInColumn() {
   CurrentCellState& cc = gCurrentCell;
-  if (cc.column < 0 || cc.column > kLastStoreColumn || !precedes(cc.scan, ColumnStart(cc.column + 1))) {
+  if (cc.column < 0 || cc.column > kLastStoreColumn || !precedes(cc.scan, cc.scanEnd)) {
     clearCurrent();
     return false;
   }

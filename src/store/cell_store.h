@@ -140,6 +140,7 @@ struct CurrentCellState {
   std::uint16_t flags;           // copy of its flag word
   CellPosition insertion;        // after a failed FindCell: where the record would go
   CellPosition scan;             // column scan: the next position to read
+  CellPosition scanEnd;          // and the end of the scanned column
   std::int16_t nextRow;          // row read ahead there (0 not read, 32767 end)
   std::int16_t walkColumn;       // range walk: the address visited
   std::int16_t walkRow;
@@ -187,7 +188,10 @@ void FindCell(int column, int row);
 bool CellFound();  // the last lookup found a record
 void PositionColumnScan(int column, int row);
 void StartColumnScan(int column, int row);
-bool ScanToRow();     // the record of gCurrentCell.row, in a downward walk
+// The record of gCurrentCell.row in a downward walk begun by StartColumnScan,
+// which asks for every row in turn, one at a time, in increasing order (a walk
+// that skips rows may miss records: it must start again).
+bool ScanToRow();
 bool NextInColumn();  // the next record of gCurrentCell.column
 void BeginRangeWalk();
 bool NextRangeAddress();

@@ -54,6 +54,12 @@ std::uint16_t frameSegmentOf(int frame) {
 
 bool locked(int page) { return page >= 0 && (gVm.flags[page] & kPageLocked) != 0; }
 
+void makeResident(int page, std::uint16_t segment) {
+  gVm.flags[page] = kPageResident;
+  gVm.location[page] = segment;
+  gVm.address[page] = pointerOf(segment);
+}
+
 // A file in the VM directory when its length is 1 to `longest`, else in the
 // current directory.
 void pathInVmDirectory(char* out, std::size_t size, std::size_t longest, const char* name) {
@@ -180,6 +186,7 @@ void takeSwapBuffers() {
     gVm.bufferStamp[b] = static_cast<std::uint16_t>(b + 1);
     gVm.flags[page] = static_cast<std::uint8_t>((gVm.flags[page] & kPageLocked) | kPageMustWrite);
     gVm.location[page] = static_cast<std::uint16_t>(b + 1);
+    gVm.address[page] = nullptr;
   };
   for (int p = gVm.nextHighPage + 1; p <= kLastPage; ++p) take(p);
   for (int p = gVm.nextLowPage - 1; p >= 0; --p) take(p);
@@ -271,11 +278,14 @@ std::uint16_t fetchFromDisk(int page, bool readOnly) {
 
 std::uint8_t* fetch(int page) {
   checkPage(page);
-  bool readOnly = gVm.readOnly != 0;
   std::uint8_t f = gVm.flags[page];
-  std::uint16_t segment = (f & kPageResident) ? gVm.location[page]
-                          : (f & kPageExpanded) ? mapExpanded(page)
-                                                : fetchFromDisk(page, readOnly);
+  if (f & kPageResident) {  // the common case, at once
+    gVm.readOnly &= static_cast<std::uint16_t>(~kReadOnlyFetch);
+    gVm.lastFetchSegment = gVm.location[page];
+    return gVm.address[page];
+  }
+  bool readOnly = gVm.readOnly != 0;
+  std::uint16_t segment = (f & kPageExpanded) ? mapExpanded(page) : fetchFromDisk(page, readOnly);
   gVm.readOnly &= static_cast<std::uint16_t>(~kReadOnlyFetch);
   gVm.lastFetchSegment = segment;
   return pointerOf(segment);
@@ -305,6 +315,7 @@ void ResetVirtualMemory() {
   freeEverything();
   std::memset(gVm.flags, 0, sizeof gVm.flags);
   std::memset(gVm.location, 0, sizeof gVm.location);
+  std::memset(gVm.address, 0, sizeof gVm.address);
   gVm.nextLowPage = 0;
   gVm.nextHighPage = kLastPage;
   gVm.emsPresent = false;
@@ -342,8 +353,7 @@ int AllocateLowPage() {
     std::uint16_t segment = 0;
     if (!gVm.dosExhausted) {
       if (requestDosPage(&segment)) {
-        gVm.flags[page] = kPageResident;
-        gVm.location[page] = segment;
+        makeResident(page, segment);
         break;
       }
       continue;
@@ -383,8 +393,7 @@ int AllocateHighPage() {
     std::uint16_t segment = 0;
     if (!gVm.dosExhausted) {
       if (requestDosPage(&segment)) {
-        gVm.flags[page] = kPageResident;
-        gVm.location[page] = segment;
+        makeResident(page, segment);
         break;
       }
       continue;
@@ -473,6 +482,10 @@ void RestoreConventionalMemory() {
   platform::dosClose(gSlash.handle);
   platform::dosDelete(gSlash.path);
   gSlash.handle = 0;
+  // The blocks have their segments again, not necessarily their old memory.
+  for (int p = 0; p <= kLastPage; ++p) {
+    if (gVm.flags[p] & kPageResident) gVm.address[p] = pointerOf(gVm.location[p]);
+  }
 }
 
 std::uint16_t LastFetchSegment() { return gVm.lastFetchSegment; }

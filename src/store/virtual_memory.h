@@ -71,6 +71,7 @@ struct VirtualMemoryState {
   // The page table.
   std::uint8_t flags[kPageCount];       // resident, expanded, must write, locked, clean
   std::uint16_t location[kPageCount];   // segment, global EMS page, or swap slot
+  std::uint8_t* address[kPageCount];    // a resident page's bytes (its segment's memory)
   int nextLowPage;                      // handed out upward from 0
   int nextHighPage;                     // handed out downward from 2,560
 

@@ -128,6 +128,15 @@ TEST_F(VirtualMemory, ExpandedFramesRotateAndLockedPagesStay) {
   GetPageForReading(pages[0]);
   EXPECT_EQ(LastFetchSegment(), firstFrame);
   UnlockPage(pages[0]);
+  // The frame of the current record is kept the same way.
+  gVm.currentRecordSegment = firstFrame;
+  for (int round = 0; round < 3; ++round) {
+    for (std::size_t i = 1; i < pages.size(); ++i) {
+      GetPageForReading(pages[i]);
+      EXPECT_NE(LastFetchSegment(), firstFrame) << "page " << i;
+    }
+  }
+  gVm.currentRecordSegment = 0;
   for (std::size_t i = 0; i < pages.size(); ++i) EXPECT_TRUE(holds(pages[i], static_cast<std::uint8_t>(0x40 + i)));
   EXPECT_EQ(CheckVirtualMemory(), 0);
 }

@@ -1,0 +1,95 @@
+// formula_code.h: `FormulaCode`, the compiled form of every formula, as data.
+//
+// Code is a byte string of items: a 16-bit operation code (little-endian)
+// followed by its operands. A column operand is one byte, the store's column
+// less one (column A is 0, IV 255); rows are 16-bit store rows, and a row
+// above 32000 in a cell operand marks a deleted reference. A linked operand
+// (a location) is three bytes: page bits 0-7, then a word holding the record's
+// byte offset * 4 + page bits 8-11.
+//
+// Operand layouts:
+//
+//   Real      8-byte IEEE double            Cell      column (1), row (2)
+//   Int       16-bit integer                Location  linked cell (3)
+//   Long      32-bit integer                Range     first col (1), last col (1),
+//   String    length (2), characters                  first row (2), last row (2)
+//   Page      page number (2)               Distance  bytes to jump (2)
+//   CellBegin column (1), row (2), word W, and column (1) and row (2) more
+//             when W has bit 15 (the formula's first reference, folded)
+//   Choose    k (2), k words of start offsets, the total length (2)
+//   AppCount  one byte: the argument count - 1
+//   Filler3   three bytes that are not used
+//
+// The table gives every code 0x000 to 0x1FF its name, operand layout, argument
+// count (255 = any number), string-argument mask (bit 0 = first argument) and
+// whether SPILL comes before it; code can be walked with it without running.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace formula {
+
+enum class Operands : std::uint8_t {
+  None, Real, Int, Long, String, Cell, Location, Range, Page, CellBegin, Choose, AppCount, Distance, Filler3,
+};
+
+struct OpInfo {
+  std::string_view name;  // "+", "CELL", "@SUM" ...; empty for codes without a name
+  Operands operands;      // what follows the code
+  std::uint8_t argCount;  // values taken from the stack (functions: as written), 255 any
+  std::uint8_t stringArgs;  // arguments that must be strings
+  bool spill;             // SPILL is emitted before it
+};
+
+constexpr int kOpCount = 0x200;
+constexpr std::uint8_t kAnyArgs = 255;
+
+// Operation codes by name (the ones code refers to; the table holds them all).
+namespace op {
+constexpr std::uint16_t Real = 0x00, Cell = 0x01, Range = 0x02, Eof = 0x03, Paren = 0x04, Int = 0x05,
+                        Str = 0x06, Long = 0x07, Negate = 0x08, Add = 0x09, Subtract = 0x0a, Multiply = 0x0b,
+                        Divide = 0x0c, Power = 0x0d, Equal = 0x0e, NotEqual = 0x0f, LessEqual = 0x10,
+                        GreaterEqual = 0x11, Less = 0x12, Greater = 0x13, And = 0x14, Or = 0x15, Not = 0x16,
+                        Plus = 0x17, Concat = 0x18;
+constexpr std::uint16_t FirstFunction = 0x1f, Na = 0x1f, Err = 0x20, Choose = 0x30, If = 0x3b, Sum = 0x50,
+                        Avg = 0x51, Count = 0x52, Min = 0x53, Max = 0x54, Vlookup = 0x55, Npv = 0x56, Var = 0x57,
+                        Std = 0x58, Irr = 0x59, Hlookup = 0x5a, Dsum = 0x5b, Dstd = 0x61, Index = 0x62, Cols = 0x63,
+                        Rows = 0x64, CellAttribute = 0x6c, S = 0x6f, N = 0x70, App = 0x72, Indirect = 0x73,
+                        LastFunction = 0x79;
+constexpr std::uint16_t CellTruth = 0x100, CellBegin = 0x101, CellBeginInt = 0x102, ChainEnd = 0x103,
+                        CellRel = 0x104, CellBeginLinked = 0x105, CellBeginIntLinked = 0x106, CellLinked = 0x107,
+                        CellNumLinked = 0x108, CellNum = 0x109, ReverseSubtract = 0x10a, CellTruthLinked = 0x10b,
+                        ReverseDivide = 0x10c, ReversePower = 0x10d, CellErr = 0x12e, RefRange = 0x130,
+                        RefDbRange = 0x131, RefCritRange = 0x132, RefValue = 0x134, AppRange = 0x1c0,
+                        DbRange = 0x1c2, CritRange = 0x1c3, Jump = 0x1c4, JumpBack = 0x1c5, AggInit = 0x1c6,
+                        AggInitMax = 0x1c7, AggInitMin = 0x1c8, AggCell = 0x1c9, AggRange = 0x1ce,
+                        AggValue = 0x1d3, SkipIfFalse = 0x1d8, CritAnd = 0x1d9, CritOr = 0x1da,
+                        CritTruth = 0x1db, CritLabel = 0x1dc, RangeRel = 0x1dd, DbRangeRel = 0x1de,
+                        CritRangeRel = 0x1df, Normalise = 0x1f8, StoreCopy = 0x1f9, Spill = 0x1fa,
+                        ToTruth = 0x1fb, Fend = 0x1fc, ToLong = 0x1fd, ToReal = 0x1fe, ToInt = 0x1ff;
+// The five ways of accumulating, as offsets from AggCell, AggRange, AggValue.
+constexpr int kAggSum = 0, kAggCount = 1, kAggMax = 2, kAggMin = 3, kAggVariance = 4;
+}  // namespace op
+
+// The table, indexed by code.
+const std::array<OpInfo, kOpCount>& opTable();
+inline const OpInfo& opInfo(std::uint16_t code) { return opTable()[code & 0x1FF]; }
+
+// The @function whose name equals `name` (letters in either case, with the
+// "@"), or -1.
+int functionCode(std::string_view name);
+
+// Bytes of an item's operands, read from the item at `item` (its code first).
+int operandLength(const std::uint8_t* item);
+
+// Bytes of the whole item.
+inline int itemLength(const std::uint8_t* item) { return 2 + operandLength(item); }
+
+// The code of an item.
+inline std::uint16_t codeAt(const std::uint8_t* item) {
+  return static_cast<std::uint16_t>(item[0] | item[1] << 8);
+}
+
+}  // namespace formula
