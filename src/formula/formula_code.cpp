@@ -61,13 +61,13 @@ static_assert(std::size(kFunctions) == op::LastFunction - op::FirstFunction + 1,
 // The operators that the fused cell forms apply after pushing the cell, in
 // the order of 0x11b .. 0x129 (then "&" at 0x12b).
 constexpr std::string_view kFusedCellNames[] = {
-    "CELL NEG", "CELL PLUS", "CELL -", "CELL *", "CELL /", "CELL ^", "CELL =", "CELL <>",
+    "CELL NEG", "CELL +", "CELL -", "CELL *", "CELL /", "CELL ^", "CELL =", "CELL <>",
     "CELL <=", "CELL >=", "CELL <", "CELL >", "CELL #AND#", "CELL #OR#", "CELL #NOT#"};
 constexpr std::string_view kLinkedCellNames[] = {
-    "LCELL NEG", "LCELL PLUS", "LCELL -", "LCELL *", "LCELL /", "LCELL ^", "LCELL =", "LCELL <>",
+    "LCELL NEG", "LCELL +", "LCELL -", "LCELL *", "LCELL /", "LCELL ^", "LCELL =", "LCELL <>",
     "LCELL <=", "LCELL >=", "LCELL <", "LCELL >", "LCELL #AND#", "LCELL #OR#", "LCELL #NOT#"};
 constexpr std::string_view kRelCellNames[] = {
-    "CELLREL NEG", "CELLREL PLUS", "CELLREL -", "CELLREL *", "CELLREL /", "CELLREL ^", "CELLREL =",
+    "CELLREL NEG", "CELLREL +", "CELLREL -", "CELLREL *", "CELLREL /", "CELLREL ^", "CELLREL =",
     "CELLREL <>", "CELLREL <=", "CELLREL >=", "CELLREL <", "CELLREL >", "CELLREL #AND#", "CELLREL #OR#",
     "CELLREL #NOT#"};
 
@@ -134,7 +134,7 @@ constexpr std::array<OpInfo, kOpCount> build() {
   b.set(0x119, "INT #AND#", O::Int, 1);
   b.set(0x11a, "INT #OR#", O::Int, 1);
   for (int i = 0; i < 15; ++i) {
-    int args = i == 0 || i == 1 || i == 14 ? 0 : 1;  // the unary ones take nothing below the cell
+    int args = i == 0 || i == 14 ? 0 : 1;  // the unary ones take nothing below the cell
     b.set(0x11b + i, kFusedCellNames[i], O::Cell, args);
     b.set(0x1e7 + i, kLinkedCellNames[i], O::Location, args);
     b.set(0x1b1 + i, kRelCellNames[i], O::Cell, args);

@@ -11,6 +11,7 @@
 #include "display/screen_output.h"
 #include "display/worksheet_display.h"
 #include "files/file_stream.h"
+#include "formula/evaluator.h"
 #include "platform/clock.h"
 #include "platform/cp437.h"
 #include "platform/headless.h"
@@ -251,6 +252,7 @@ void Startup(std::string_view commandTail) {
 
 void RunLoadSequence() {
   store::ResetCellStore();
+  formula::ResetEvaluator();
   // The loader of the files subsystem reads the program file's settings block,
   // title screen, saved state, menu block, cells and formulas here, and then the
   // data file. Until it exists, the application is an empty worksheet.

@@ -299,6 +299,9 @@ void ResetCellStore() {
   gCellStore.firstChunkPage = gCellStore.lastChunkPage = gCellStore.currentChunkPage = newChunkPage();
   gCellStore.chainWritePage = AllocateHighPage();
   gCellStore.chainWriteOffset = 0;
+  // Whoever kept positions in the old store starts again with the new one.
+  gCellStore.beforeSheetRecordsMove = nullptr;
+  gCellStore.cellChanged = nullptr;
   if (!gCellStore.shutdownRegistered) {
     if (!platform::hostAtEnd(VirtualMemoryShutdown)) shell::InternalError("CELLFUNC", 717);
     gCellStore.shutdownRegistered = true;
@@ -407,6 +410,26 @@ void FindCell(int column, int row) {
 }
 
 bool CellFound() { return haveCurrent(); }
+
+void MakeCurrentAt(CellPosition position) { makeCurrent(position); }
+
+const std::uint8_t* RecordForReading(CellPosition position) { return recordForReading(position); }
+
+bool StoreNumberAt(CellPosition position, bool isLong, std::int32_t longValue, double realValue) {
+  std::uint8_t* rec = recordForUpdate(position);
+  std::uint16_t flags = get16(rec);
+  if (isTextKind(flags)) return false;
+  flags = static_cast<std::uint16_t>((flags & ~(kKindMask | kValueStateMask)) | (isLong ? kKindLong : kKindReal));
+  put16(rec, flags);
+  if (isLong) {
+    put32(rec + kPayloadOffset, longValue);
+    std::memset(rec + kPayloadOffset + 4, 0, 4);
+  } else {
+    std::memcpy(rec + kPayloadOffset, &realValue, sizeof realValue);
+  }
+  if (haveCurrent() && gCurrentCell.position == position) gCurrentCell.flags = flags;
+  return true;
+}
 
 void PositionColumnScan(int column, int row) {
   gCurrentCell.column = static_cast<std::int16_t>(column);
@@ -715,6 +738,23 @@ void FreeTextChunks(int storedLength, int firstChunk, int page) {
   for (int i = 1; i < n; ++i) last = get16(p + last + kChunkLink);
   put16(p + last + kChunkLink, get16(p + kChunkFreeHead));
   put16(p + kChunkFreeHead, static_cast<unsigned>(firstChunk));
+}
+
+void DropText() {
+  std::uint8_t* rec = currentForWriting();
+  std::uint16_t flags = get16(rec);
+  if (!isTextKind(flags) || isLongData(flags)) return;
+  int old = get16(rec + kLengthOffset);
+  if (old > 6) FreeTextChunks(old, get16(rec + kChunkOffsetField), get16(rec + kChunkPageField));
+  std::memset(rec + kPayloadOffset, 0, 8);
+}
+
+void SetLongData(int length, int offset, int page) {
+  std::uint8_t* rec = currentForWriting();
+  put16(rec + kLengthOffset, static_cast<unsigned>(length));
+  put16(rec + kInlineTextOffset, 0);
+  put16(rec + kChunkOffsetField, static_cast<unsigned>(offset));
+  put16(rec + kChunkPageField, static_cast<unsigned>(page));
 }
 
 void StoreText(const char* text, int length, int runCount) {

@@ -186,6 +186,18 @@ CellPosition ColumnStart(int column);
 
 void FindCell(int column, int row);
 bool CellFound();  // the last lookup found a record
+
+// Makes the record at a known place current (a linked reference's place).
+void MakeCurrentAt(CellPosition position);
+
+// The bytes of the record at a known place, for reading; valid until the next
+// page fetch. The current record is left as it was.
+const std::uint8_t* RecordForReading(CellPosition position);
+
+// Stores a number into the record at a known place when that record holds a
+// number (kind real or long): the kind follows the value, the value state
+// becomes "value". False, with nothing changed, for a record of a text kind.
+bool StoreNumberAt(CellPosition position, bool isLong, std::int32_t longValue, double realValue);
 void PositionColumnScan(int column, int row);
 void StartColumnScan(int column, int row);
 // The record of gCurrentCell.row in a downward walk begun by StartColumnScan,
@@ -224,6 +236,11 @@ void StoreTopTextAndPop(int runCount);
 void StoreLabel(const char* text, int length, int runCount);
 void StoreTopLabel(int runCount);
 void FreeTextChunks(int storedLength, int firstChunk, int page);
+// Gives a text record's chunks back and empties its stored text (before the
+// record becomes a number).
+void DropText();
+// Points a long-data record at a block the caller placed in the chain's pages.
+void SetLongData(int length, int offset, int page);
 void SplitRunAt(int column, int row);
 void MarkDrillAreas(int tableColumn, int firstRow, int lastRow, bool set);
 
