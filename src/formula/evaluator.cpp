@@ -211,11 +211,19 @@ std::int64_t integerAt(int level) {
                                : kindAt(level) == kLong ? gStack.longValue[level] : 0;
 }
 
-// An integer power by squaring; false when it leaves 64 bits.
+// An integer power by squaring; false when it leaves 40 bits (then the power
+// is computed in floating point).
 bool integerPower(std::int64_t base, std::int64_t exponent, std::int64_t* result) {
+  constexpr std::int64_t kLimit = INT64_C(1) << 40;
+  auto fits = [](std::int64_t v) { return v <= kLimit && v >= -kLimit; };
   std::int64_t r = 1;
-  for (std::int64_t i = 0; i < exponent; ++i) {
-    if (__builtin_mul_overflow(r, base, &r) || r > INT64_C(1) << 40 || r < -(INT64_C(1) << 40)) return false;
+  while (exponent > 0) {
+    if ((exponent & 1) && (__builtin_mul_overflow(r, base, &r) || !fits(r))) return false;
+    exponent >>= 1;
+    if (exponent > 0 && (__builtin_mul_overflow(base, base, &base) || !fits(base))) {
+      // 0, 1 and -1 squared stay small; anything larger has left the range.
+      return false;
+    }
   }
   *result = r;
   return true;
@@ -769,7 +777,8 @@ bool opFend() { return false; }
 
 bool opFunction() {
   std::uint16_t code = codeAt(gEval.pc - 2);
-  int argumentCount = opInfo(code).argCount;
+  const OpInfo& info = opInfo(code);
+  int argumentCount = info.argCount - info.rangeArgs;  // the values on the stack
   if (code == op::App) argumentCount = *gEval.pc++ + 1;
   RunFunction(code, argumentCount);
   return true;

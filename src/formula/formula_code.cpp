@@ -11,8 +11,9 @@ struct Builder {
 
   constexpr void set(int code, std::string_view name, O operands, int args = 0, int mask = 0, bool spill = false) {
     ops[static_cast<std::size_t>(code)] = {name, operands, static_cast<std::uint8_t>(args),
-                                            static_cast<std::uint8_t>(mask), spill};
+                                            static_cast<std::uint8_t>(mask), spill, 0};
   }
+  constexpr void ranges(int code, int count) { ops[static_cast<std::size_t>(code)].rangeArgs = static_cast<std::uint8_t>(count); }
 };
 
 // The @functions from 0x1f on: name, argument count, string-argument mask, spill.
@@ -106,6 +107,13 @@ constexpr std::array<OpInfo, kOpCount> build() {
     O operands = code == op::Choose ? O::Choose : code == op::App ? O::AppCount : O::None;
     b.set(code, f.name, operands, f.args, f.mask, f.spill);
   }
+  // Range arguments: one (the table, the cash flows, the cell ...), two for
+  // the database functions (the input range and the criteria range).
+  for (int code : {op::Vlookup, op::Hlookup, op::Npv, op::Irr, op::CellAttribute, op::Index, op::Cols, op::Rows,
+                   op::S, op::N}) {
+    b.ranges(code, 1);
+  }
+  for (int code = op::Dsum; code <= op::Dstd; ++code) b.ranges(code, 2);
 
   b.set(0x100, "CELLTRUTH", O::Cell);
   b.set(0x101, "CELLBEGIN", O::CellBegin);

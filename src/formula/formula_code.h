@@ -41,6 +41,7 @@ struct OpInfo {
   std::uint8_t argCount;  // values taken from the stack (functions: as written), 255 any
   std::uint8_t stringArgs;  // arguments that must be strings
   bool spill;             // SPILL is emitted before it
+  std::uint8_t rangeArgs; // of the arguments, those passed in the range registers, not the stack
 };
 
 constexpr int kOpCount = 0x200;

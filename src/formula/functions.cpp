@@ -152,6 +152,10 @@ void aggregateResult(std::uint16_t code, int level, const Accumulator& a) {
 // them was; returns that level.
 int resultLevel(int count) {
   int level = topLevel() - count + 1;
+  if (level <= gEval.baseLevel) {  // fewer arguments than the code claims: damaged code
+    count = 0;
+    while (topLevel() > gEval.baseLevel) shell::Pop();
+  }
   if (count == 0) {
     level = ++gStack.level;
     gStack.kind[level] = kInt;

@@ -11,7 +11,7 @@
 
 namespace formula {
 
-// Runs @function `code` on its `argumentCount` arguments.
+// Runs @function `code` on the `argumentCount` arguments it has on the stack.
 void RunFunction(std::uint16_t code, int argumentCount);
 
 // The accumulators of @SUM, @AVG, @COUNT, @VAR, @STD (sum), @MAX and @MIN:

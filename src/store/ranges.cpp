@@ -39,7 +39,7 @@ bool parseAddress(std::string_view text) {
   int column = 0;
   bool tooFar = false;
   while (i < text.size() && upper(text[i]) >= 'A' && upper(text[i]) <= 'Z') {
-    column = column * 26 + (upper(text[i]) - 'A' + 1);
+    if (!tooFar) column = column * 26 + (upper(text[i]) - 'A' + 1);
     if (column > kMaxAddressColumn) tooFar = true;
     ++i;
   }

@@ -36,7 +36,7 @@ void fail(int number) {
   shell::ReportMemoryError(number);
 }
 
-void checkPage(int page) {
+inline void checkPage(int page) {
   bool allocated = (page >= 0 && page < gVm.nextLowPage) || (page > gVm.nextHighPage && page <= kLastPage);
   if (!allocated) shell::InternalError("VIRTMEM", __LINE__);
 }
@@ -150,6 +150,7 @@ std::uint16_t mapExpanded(int page) {
     fail(kFailEmmError);
   }
   gVm.framePage[chosen] = page;
+  gVm.frameAddress[chosen] = pointerOf(frameSegmentOf(chosen));
   return frameSegmentOf(chosen);
 }
 
@@ -276,7 +277,17 @@ std::uint16_t fetchFromDisk(int page, bool readOnly) {
   return gVm.bufferSegment[b];
 }
 
-std::uint8_t* fetch(int page) {
+// A page that must be mapped into a frame or read from the swap file; apart
+// so that the fast cases of fetch stay small.
+[[gnu::noinline]] std::uint8_t* fetchSlow(int page) {
+  bool readOnly = gVm.readOnly != 0;
+  std::uint16_t segment = (gVm.flags[page] & kPageExpanded) ? mapExpanded(page) : fetchFromDisk(page, readOnly);
+  gVm.readOnly &= static_cast<std::uint16_t>(~kReadOnlyFetch);
+  gVm.lastFetchSegment = segment;
+  return pointerOf(segment);
+}
+
+inline std::uint8_t* fetch(int page) {
   checkPage(page);
   std::uint8_t f = gVm.flags[page];
   if (f & kPageResident) {  // the common case, at once
@@ -284,11 +295,15 @@ std::uint8_t* fetch(int page) {
     gVm.lastFetchSegment = gVm.location[page];
     return gVm.address[page];
   }
-  bool readOnly = gVm.readOnly != 0;
-  std::uint16_t segment = (f & kPageExpanded) ? mapExpanded(page) : fetchFromDisk(page, readOnly);
-  gVm.readOnly &= static_cast<std::uint16_t>(~kReadOnlyFetch);
-  gVm.lastFetchSegment = segment;
-  return pointerOf(segment);
+  if (f & kPageExpanded) {  // the next most common: already in a frame
+    for (int frame = 0; frame < kEmsFrames; ++frame) {
+      if (gVm.framePage[frame] != page) continue;
+      gVm.readOnly &= static_cast<std::uint16_t>(~kReadOnlyFetch);
+      gVm.lastFetchSegment = frameSegmentOf(frame);
+      return gVm.frameAddress[frame];
+    }
+  }
+  return fetchSlow(page);
 }
 
 void freeEverything() {

@@ -86,6 +86,7 @@ struct VirtualMemoryState {
   bool emsPresent;                      // a manager answered
   std::uint16_t frameSegment;           // segment of frame 0; frame i at + 0x400 i
   int framePage[kEmsFrames];            // page mapped in each frame, -1 none
+  std::uint8_t* frameAddress[kEmsFrames];  // and the bytes it shows there
   int nextFrame;                        // the frame to consider next, 0 to 3
   std::uint16_t emsHandles[kMaxEmsHandles];      // handles in allocation order
   std::uint16_t emsHandlePages[kMaxEmsHandles];  // pages of each handle

@@ -10,6 +10,7 @@
 
 #include "formula/code_builder.h"
 #include "formula/formula_code.h"
+#include "formula/value_text.h"
 #include "formula/values.h"
 #include "shell/string_stack.h"
 #include "store/cell_store.h"
@@ -28,25 +29,9 @@ class Evaluator : public storetest::StoreTest {
   }
 };
 
-// The value on top as text: "INT 3", "REAL 0.25" ...; popped.
+// The value on top as text ("INT 3", "REAL 0.25" ...), popped.
 std::string result() {
-  int l = topLevel();
-  std::string out;
-  switch (kindAt(l)) {
-    case kInt: out = "INT " + std::to_string(static_cast<std::int16_t>(shell::gStack.word[l])); break;
-    case kLong: out = "LONG " + std::to_string(shell::gStack.longValue[l]); break;
-    case kReal:
-    case kPending: {
-      char text[64];
-      std::snprintf(text, sizeof text, "REAL %.17g", shell::gStack.realValue[l]);
-      out = text;
-      break;
-    }
-    case kString: out = "STRING " + std::string(stringAt(l)); break;
-    case kNa: out = "NA"; break;
-    case kErr: out = "ERR"; break;
-    default: out = "kind " + std::to_string(kindAt(l)); break;
-  }
+  std::string out = DescribeValue(topLevel());
   shell::Pop();
   return out;
 }
@@ -82,7 +67,7 @@ TEST_F(Evaluator, ArithmeticTypes) {
       {Code().text("abc").integer(1).code(op::Add), "INT 1"},
       {Code().integer(5).text("abc").code(op::Divide), "ERR"},
       {Code().text("ab").integer(1).code(op::Concat), "ERR"},
-      {Code().text("a\"b").text("c").code(op::Concat), "STRING a\"bc"},
+      {Code().text("a\"b").text("c").code(op::Concat), "STRING \"a\"\"bc\""},
       {Code().text("abc").text("ABC").code(op::Equal), "INT 1"},
       {Code().text("ab").text("abc").code(op::Less), "INT 1"},
       {Code().text("x").integer(0).code(op::Equal), "INT 1"},
@@ -113,7 +98,7 @@ TEST_F(Evaluator, CellsAndReferences) {
   storetest::putReal(1, 1, 2.5);
   storetest::putLabel(2, 1, "text");
   EXPECT_EQ(run(Code().cell(1, 1)), "REAL 2.5");
-  EXPECT_EQ(run(Code().cell(2, 1)), "STRING text");
+  EXPECT_EQ(run(Code().cell(2, 1)), "STRING \"text\"");
   EXPECT_EQ(run(Code().cell(3, 1)), "INT 0") << "a missing cell";
   EXPECT_EQ(run(Code().cell(2, 1, op::CellNum)), "INT 0") << "a label as a number";
   EXPECT_EQ(run(Code().cell(1, 1, op::CellTruth)), "INT 1");
@@ -197,7 +182,7 @@ TEST_F(Evaluator, TheChainStoresEveryCellAndAFaultStaysInItsCell) {
   EXPECT_EQ(cellValue(2, 1), "REAL 20");
   EXPECT_EQ(cellValue(3, 1), "ERR");
   EXPECT_EQ(cellValue(4, 1), "REAL 21") << "the cells after a fault are calculated";
-  EXPECT_EQ(cellValue(5, 1), "STRING ab");
+  EXPECT_EQ(cellValue(5, 1), "STRING \"ab\"");
   EXPECT_EQ(cellValue(6, 1), "LONG 3") << "integer division truncates in integer mode";
   EXPECT_EQ(cellValue(7, 1), "ERR") << "a 32-bit overflow in integer mode";
   EXPECT_EQ(shell::StackLevel(), 0);

@@ -1,0 +1,56 @@
+// Fuzz target: any text typed as an entry is compiled and evaluated over a
+// small worksheet without crashing, and leaves exactly one value, or nothing
+// after an error, on the string stack.
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "formula/compiler.h"
+#include "shell/batch_start.h"
+#include "shell/string_stack.h"
+#include "store/cell_store.h"
+#include "store/ranges.h"
+
+namespace {
+
+void putNumber(int column, int row, double value) {
+  store::CreateCells(column, row, column, row, store::kKindReal);
+  store::FindCell(column, row);
+  store::WriteReal(value);
+}
+
+void putLabel(int column, int row, const char* text) {
+  store::CreateCells(column, row, column, row, store::kKindSpecial);
+  store::FindCell(column, row);
+  store::StoreText(text, static_cast<int>(std::char_traits<char>::length(text)), 0);
+}
+
+bool setUp() {
+  char pattern[] = "/tmp/run-fuzz-formula-XXXXXX";
+  std::filesystem::current_path(mkdtemp(pattern));
+  shell::StartWorksheetWithoutTerminal([] { std::abort(); });  // an error box would wait for a key
+  putNumber(1, 1, 10);
+  putNumber(1, 2, -2.5);
+  putLabel(2, 1, "ab");
+  putLabel(2, 2, "A1");
+  store::gCurrentRange = {1, 1, 2, 2};
+  shell::PushText("block");
+  store::CreateRangeName();
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static bool ready = setUp();
+  (void)ready;
+  if (size > static_cast<std::size_t>(formula::kMaxSourceLength)) return 0;  // the edit line holds no more
+  int before = shell::StackLevel();
+  shell::PushText(std::string(reinterpret_cast<const char*>(data), size));
+  formula::CompileResult r = formula::CompileFormula();
+  int left = shell::StackLevel() - before;
+  if (left != (r.valueLeft ? 1 : 0)) std::abort();
+  while (shell::StackLevel() > before) shell::Pop();
+  return 0;
+}
