@@ -290,6 +290,18 @@ void arithmetic(int left, int right, Arith op) {
 // The top two values, left below right, combined into one.
 void binary(Arith op, bool reversed) {
   int right = topLevel(), left = right - 1;
+  std::int16_t a = kindAt(left), b = kindAt(right);
+  if ((a == kReal || a == kPending) && (b == kReal || b == kPending) && op != Arith::Power) {
+    // Two reals, the commonest case by far, without the general rules.
+    double x = gStack.realValue[left], y = gStack.realValue[right];
+    if (reversed) std::swap(x, y);
+    if (op != Arith::Divide || y != 0.0) {
+      double r = op == Arith::Add ? x + y : op == Arith::Subtract ? x - y : op == Arith::Multiply ? x * y : x / y;
+      setRealResult(left, r);
+      shell::Pop();
+      return;
+    }
+  }
   if (reversed) {
     // The top value is the left operand.
     std::swap(gStack.kind[left], gStack.kind[right]);

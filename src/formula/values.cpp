@@ -9,33 +9,6 @@ namespace formula {
 
 using shell::gStack;
 
-double realAt(int level) {
-  switch (gStack.kind[level]) {
-    case kInt: return static_cast<std::int16_t>(gStack.word[level]);
-    case kLong: return gStack.longValue[level];
-    case kReal:
-    case kPending: return gStack.realValue[level];
-    default: return 0.0;
-  }
-}
-
-void setInt(int level, std::int32_t value) {
-  gStack.kind[level] = kInt;
-  gStack.word[level] = static_cast<std::uint16_t>(value);
-}
-
-void setLong(int level, std::int32_t value) {
-  gStack.kind[level] = kLong;
-  gStack.longValue[level] = value;
-}
-
-void setReal(int level, double value, bool pending) {
-  gStack.kind[level] = pending ? kPending : kReal;
-  gStack.realValue[level] = value;
-}
-
-void setKind(int level, std::int16_t kind) { gStack.kind[level] = kind; }
-
 void setInteger(int level, std::int64_t value, bool wasLong) {
   if (!wasLong && value >= -32768 && value <= 32767) {
     setInt(level, static_cast<std::int32_t>(value));
@@ -46,15 +19,6 @@ void setInteger(int level, std::int64_t value, bool wasLong) {
   } else {
     setReal(level, static_cast<double>(value), true);
   }
-}
-
-void setRealResult(int level, double value) {
-  if (!std::isfinite(value)) {
-    fault();
-    setKind(level, kErr);
-    return;
-  }
-  setReal(level, value, true);
 }
 
 void fault() {

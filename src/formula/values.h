@@ -2,6 +2,7 @@
 // by level, for the operators and the @functions.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <string_view>
 
@@ -26,23 +27,49 @@ inline bool isNumber(std::int16_t kind) { return kind == kInt || kind == kLong |
 inline bool isError(std::int16_t kind) { return kind == kNa || kind == kErr; }
 
 // A number item's value (a string counts as 0).
-double realAt(int level);
+inline double realAt(int level) {
+  const shell::StringStack& s = shell::gStack;
+  switch (s.kind[level]) {
+    case kInt: return static_cast<std::int16_t>(s.word[level]);
+    case kLong: return s.longValue[level];
+    case kReal:
+    case kPending: return s.realValue[level];
+    default: return 0.0;
+  }
+}
 
-// Sets the item at a level (which must exist) to a value of a kind.
-void setInt(int level, std::int32_t value);   // INT
-void setLong(int level, std::int32_t value);  // LONG
-void setReal(int level, double value, bool pending);
-void setKind(int level, std::int16_t kind);   // NA, ERR
+// Sets the item at a level (which must exist) to a value of a kind. These
+// run for nearly every operation, hence inline.
+inline void setInt(int level, std::int32_t value) {
+  shell::gStack.kind[level] = kInt;
+  shell::gStack.word[level] = static_cast<std::uint16_t>(value);
+}
+inline void setLong(int level, std::int32_t value) {
+  shell::gStack.kind[level] = kLong;
+  shell::gStack.longValue[level] = value;
+}
+inline void setReal(int level, double value, bool pending) {
+  shell::gStack.kind[level] = pending ? kPending : kReal;
+  shell::gStack.realValue[level] = value;
+}
+inline void setKind(int level, std::int16_t kind) { shell::gStack.kind[level] = kind; }
 
-// An integer result: INT when it fits 16 bits and `smallest` allows, LONG
-// when it fits 32 bits, else REAL (or ERR in integer mode).
+// An integer result: INT when it fits 16 bits and no operand was a LONG,
+// LONG when it fits 32 bits, else REAL (or ERR in integer mode).
 void setInteger(int level, std::int64_t value, bool wasLong);
-
-// The result of a computation on reals: ERR (a fault) when it is not finite.
-void setRealResult(int level, double value);
 
 // A floating-point fault: every pending REAL on the stack becomes ERR.
 void fault();
+
+// The result of a computation on reals: ERR (a fault) when it is not finite.
+inline void setRealResult(int level, double value) {
+  if (!std::isfinite(value)) [[unlikely]] {
+    fault();
+    setKind(level, kErr);
+    return;
+  }
+  setReal(level, value, true);
+}
 
 // The text of a string item.
 std::string_view stringAt(int level);

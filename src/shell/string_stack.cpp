@@ -108,10 +108,6 @@ void PushReal(double value) {
 void PushNa() { gStack.kind[pushLevel()] = kKindNa; }
 void PushErr() { gStack.kind[pushLevel()] = kKindErr; }
 
-void Pop() {
-  if (gStack.level >= 0) --gStack.level;
-}
-
 // ---- Appending ---------------------------------------------------------------
 
 void AppendBytes(const void* bytes, int n) {

@@ -62,7 +62,9 @@ void PushLong(std::int32_t value);
 void PushReal(double value);
 void PushNa();   // an item of kind NA
 void PushErr();  // an item of kind ERR
-void Pop();
+inline void Pop() {
+  if (gStack.level >= 0) --gStack.level;
+}
 
 // ---- Appending to the top string ---------------------------------------------
 void AppendMessage(MessageId id);

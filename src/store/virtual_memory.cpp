@@ -280,11 +280,11 @@ std::uint16_t fetchFromDisk(int page, bool readOnly) {
 // A page that must be mapped into a frame or read from the swap file; apart
 // so that the fast cases of fetch stay small.
 [[gnu::noinline]] std::uint8_t* fetchSlow(int page) {
-  bool readOnly = gVm.readOnly != 0;
-  std::uint16_t segment = (gVm.flags[page] & kPageExpanded) ? mapExpanded(page) : fetchFromDisk(page, readOnly);
+  bool expanded = (gVm.flags[page] & kPageExpanded) != 0;
+  std::uint16_t segment = expanded ? mapExpanded(page) : fetchFromDisk(page, gVm.readOnly != 0);
   gVm.readOnly &= static_cast<std::uint16_t>(~kReadOnlyFetch);
   gVm.lastFetchSegment = segment;
-  return pointerOf(segment);
+  return expanded ? gVm.frameAddress[(segment - gVm.frameSegment) / kFrameStep] : pointerOf(segment);
 }
 
 inline std::uint8_t* fetch(int page) {
