@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "display/international_settings.h"
 #include "formula/formula_code.h"
 #include "shell/string_stack.h"
 #include "store/cell_store.h"
@@ -14,12 +15,9 @@
 
 namespace formula {
 
-CompilerState gCompiler = {'.', ',', 0, 0, {}, {}, 0, nullptr};
+CompilerState gCompiler = {0, {}, {}, 0, nullptr};
 
 void ResetCompiler() {
-  gCompiler.decimalPoint = '.';
-  gCompiler.thousandsSeparator = ',';
-  gCompiler.currency = 0;
   gCompiler.errorPosition = 0;
   gCompiler.dbWindow = store::RangeAddress{};
   std::memset(gCompiler.buffer, 0, sizeof gCompiler.buffer);
@@ -81,7 +79,7 @@ bool parseDecimal(std::string_view s, std::size_t& i, Decimal& d) {
   };
 
   // Whole part: plain digits, or groups of 1-3 digits then exactly 3.
-  const char separator = gCompiler.thousandsSeparator;
+  const char separator = display::gInternational.thousandsSeparatorChar;
   int group = 0;
   bool grouped = false;
   for (;;) {
@@ -101,7 +99,7 @@ bool parseDecimal(std::string_view s, std::size_t& i, Decimal& d) {
   }
   if (grouped && group != 3) return false;  // also: the point only at a group boundary
 
-  if (gCompiler.decimalPoint != 0 && at(i) == gCompiler.decimalPoint) {
+  if (display::gInternational.decimalPointChar != 0 && at(i) == display::gInternational.decimalPointChar) {
     ++i;
     while (isDigit(at(i))) {
       addDigit(at(i) - '0', true);
@@ -173,7 +171,7 @@ bool decimalValue(const Decimal& d, Number& n) {
 double asDouble(const Number& n) { return n.kind == shell::kKindReal ? n.real : static_cast<double>(n.whole); }
 
 bool convertNumber(std::string_view s, Number& out) {
-  const char currency = gCompiler.currency;
+  const char currency = display::gInternational.currencyChar;
   while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
   if (currency != 0 && !s.empty() && s.back() == currency) s.remove_suffix(1);
   while (!s.empty() && s.front() == ' ') s.remove_prefix(1);

@@ -47,11 +47,6 @@ constexpr int kLinkWorkRow = 99;
 constexpr int kMaxLinkText = kMaxSourceLength + 10;   // a link text's fields around the typed names
 
 struct CompilerState {
-  // Number text settings. The international settings will own them; until
-  // then they live here and nowhere else.
-  char decimalPoint;         // "." by default
-  char thousandsSeparator;   // "," by default; 0 = no grouping
-  char currency;             // 0 = none (the default)
   int errorPosition;         // 0 after success, else the characters consumed when the error was found
   store::RangeAddress dbWindow;  // set by the /Data commands; firstColumn 0 = no window
   std::uint8_t buffer[kCompileBufferSize];  // the compile buffer
@@ -64,7 +59,8 @@ struct CompilerState {
 };
 extern CompilerState gCompiler;
 
-// Default settings, no window, empty buffer, no link hook.
+// No window, an empty buffer, no link hook. (Number text follows the
+// international settings, display/international_settings.h.)
 void ResetCompiler();
 
 // Converts the string on top of the string stack in place to INT, LONG or

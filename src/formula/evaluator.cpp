@@ -7,6 +7,7 @@
 #include <string>
 
 #include "formula/formula_code.h"
+#include "formula/aggregates.h"
 #include "formula/functions.h"
 #include "formula/values.h"
 #include "shell/prompts.h"
@@ -384,8 +385,6 @@ void comparison(std::uint16_t code) {
   shell::Pop();
 }
 
-bool truthAt(int level) { return kindAt(level) != kString && realAt(level) != 0.0; }
-
 void logical(bool isAnd) {
   int right = topLevel(), left = right - 1;
   if (!errorResult(left, right)) {
@@ -420,56 +419,6 @@ void concatenate() {
 
 // To INT: a LONG that fits 16 bits, a REAL truncated that fits 31 then 16
 // bits, a string as 0; NA and ERR stay.
-void toInt(int level) {
-  std::int16_t k = kindAt(level);
-  if (k == kString) {
-    setInt(level, 0);
-  } else if (k == kLong) {
-    std::int32_t v = gStack.longValue[level];
-    if (v >= -32768 && v <= 32767) {
-      setInt(level, v);
-    } else {
-      setKind(level, kErr);
-    }
-  } else if (k == kReal || k == kPending) {
-    double t = std::trunc(gStack.realValue[level]);
-    if (!(std::fabs(t) < 2147483648.0) || t < -32768 || t > 32767) {
-      setKind(level, kErr);
-    } else {
-      setInt(level, static_cast<std::int32_t>(t));
-    }
-  }
-}
-
-void toLongRounded(int level) {
-  std::int16_t k = kindAt(level);
-  if (k == kString) {
-    setLong(level, 0);
-  } else if (k == kInt) {
-    setLong(level, static_cast<std::int16_t>(gStack.word[level]));
-  } else if (k == kReal || k == kPending) {
-    double v = gStack.realValue[level];
-    double r = std::floor(std::fabs(v) + 0.5);
-    if (!(r < 2147483648.0)) {
-      setKind(level, kErr);
-    } else {
-      setLong(level, static_cast<std::int32_t>(v < 0 ? -r : r));
-    }
-  }
-}
-
-void toReal(int level) {
-  std::int16_t k = kindAt(level);
-  if (k == kString) {
-    setReal(level, 0.0, false);
-  } else if (k == kInt || k == kLong || k == kPending) {
-    setReal(level, realAt(level), false);
-  }
-}
-
-void toTruth(int level) {
-  if (!isError(kindAt(level))) setInt(level, truthAt(level) ? 1 : 0);
-}
 
 // }====
 
@@ -654,19 +603,19 @@ bool opSpill() {
   return true;
 }
 bool opToTruth() {
-  toTruth(topLevel());
+  ConvertToTruth(topLevel());
   return true;
 }
 bool opToLong() {
-  toLongRounded(topLevel());
+  ConvertToLongRounded(topLevel());
   return true;
 }
 bool opToReal() {
-  toReal(topLevel());
+  ConvertToReal(topLevel());
   return true;
 }
 bool opToInt() {
-  toInt(topLevel());
+  ConvertToInt(topLevel());
   return true;
 }
 bool opNormalise() {
@@ -710,7 +659,7 @@ bool opChoose() {
   int total = get16(offsets + 2 * k);
   const std::uint8_t* choices = offsets + 2 * (k + 1);
   int l = topLevel();
-  toInt(l);
+  ConvertToInt(l);
   if (kindAt(l) == kInt) {
     int n = static_cast<std::int16_t>(gStack.word[l]);
     if (n >= 0 && n < k) {
@@ -1097,7 +1046,10 @@ void dispatch() {
 // {==== Interfaces ===================================================================
 
 void ResetEvaluator() {
-  if (gHandlers[0] == nullptr) installHandlers();
+  if (gHandlers[0] == nullptr) {
+    installHandlers();
+    InstallFunctions();
+  }
   gEval = EvaluatorState{};
   gPending = PendingCell{};
   gNesting = 0;
@@ -1186,10 +1138,10 @@ void ApplyOperator(std::uint16_t code) {
   gHandlers[code & 0x1FF]();
 }
 
-void ConvertTopToInt() { toInt(topLevel()); }
-void ConvertTopToReal() { toReal(topLevel()); }
-void ConvertTopToLong() { toLongRounded(topLevel()); }
-void ConvertTopToTruth() { toTruth(topLevel()); }
+void ConvertTopToInt() { ConvertToInt(topLevel()); }
+void ConvertTopToReal() { ConvertToReal(topLevel()); }
+void ConvertTopToLong() { ConvertToLongRounded(topLevel()); }
+void ConvertTopToTruth() { ConvertToTruth(topLevel()); }
 
 void PushCellValue(int column, int row) {
   if (row > kMaxDeletedRow) {

@@ -74,6 +74,26 @@ constexpr std::uint16_t CellTruth = 0x100, CellBegin = 0x101, CellBeginInt = 0x1
 constexpr int kAggSum = 0, kAggCount = 1, kAggMax = 2, kAggMin = 3, kAggVariance = 4;
 }  // namespace op
 
+// The @functions by name (@INT is fn::Int, @@ fn::Indirect).
+namespace fn {
+constexpr std::uint16_t Na = 0x1f, Err = 0x20, Abs = 0x21, Int = 0x22, Sqrt = 0x23, Log = 0x24, Ln = 0x25,
+                        Pi = 0x26, Sin = 0x27, Cos = 0x28, Tan = 0x29, Atan2 = 0x2a, Atan = 0x2b,
+                        Asin = 0x2c, Acos = 0x2d, Exp = 0x2e, Mod = 0x2f, Choose = 0x30, IsNa = 0x31,
+                        IsErr = 0x32, False = 0x33, True = 0x34, Rand = 0x35, Date = 0x36, Now = 0x37,
+                        Pmt = 0x38, Pv = 0x39, Fv = 0x3a, If = 0x3b, Day = 0x3c, Month = 0x3d, Year = 0x3e,
+                        Round = 0x3f, Time = 0x40, Hour = 0x41, Minute = 0x42, Second = 0x43,
+                        IsNumber = 0x44, IsString = 0x45, Length = 0x46, Value = 0x47, String = 0x48,
+                        Mid = 0x49, Char = 0x4a, Code = 0x4b, Find = 0x4c, DateValue = 0x4d,
+                        TimeValue = 0x4e, CellPointer = 0x4f, Sum = 0x50, Avg = 0x51, Count = 0x52,
+                        Min = 0x53, Max = 0x54, Vlookup = 0x55, Npv = 0x56, Var = 0x57, Std = 0x58,
+                        Irr = 0x59, Hlookup = 0x5a, Dsum = 0x5b, Davg = 0x5c, Dcount = 0x5d, Dmin = 0x5e,
+                        Dmax = 0x5f, Dvar = 0x60, Dstd = 0x61, Index = 0x62, Cols = 0x63, Rows = 0x64,
+                        Repeat = 0x65, Upper = 0x66, Lower = 0x67, Left = 0x68, Right = 0x69, Replace = 0x6a,
+                        Proper = 0x6b, Cell = 0x6c, Trim = 0x6d, Clean = 0x6e, S = 0x6f, N = 0x70,
+                        Exact = 0x71, App = 0x72, Indirect = 0x73, Rate = 0x74, Term = 0x75, Cterm = 0x76,
+                        Sln = 0x77, Syd = 0x78, Ddb = 0x79;
+}  // namespace fn
+
 // The table, indexed by code.
 const std::array<OpInfo, kOpCount>& opTable();
 inline const OpInfo& opInfo(std::uint16_t code) { return opTable()[code & 0x1FF]; }

@@ -1,274 +1,67 @@
-// functions.cpp: the @functions and the aggregate accumulators.
-//
-// The functions computed here are the ones the evaluator itself depends on:
-// @NA, @ERR, @TRUE, @FALSE, @IF and the aggregates. The library of the other
-// @functions (mathematics, dates, strings, financial, lookups, database) is
-// added to the table below as it is written; a function that has no
-// computation yet gives ERR.
+// functions.cpp: running an @function: the aggregates, the table of the
+// other computations (filled by the families, function_support.h), and the
+// few functions the evaluator itself relies on: @NA, @ERR, @TRUE, @FALSE and
+// @IF.
 #include "formula/functions.h"
 
-#include <cmath>
-
+#include "formula/aggregates.h"
 #include "formula/evaluator.h"
 #include "formula/formula_code.h"
+#include "formula/function_support.h"
 #include "formula/values.h"
 #include "shell/string_stack.h"
-#include "store/cell_store.h"
 
 namespace formula {
 namespace {
 
-using shell::gStack;
+FunctionBody gBodies[op::LastFunction - op::FirstFunction + 1];
 
-struct Accumulator {
-  double sum;              // of the values
-  double sumSquares;       // of their squares
-  std::int64_t exactSum;   // the sum while every value was an integer
-  bool exact;              // no REAL was added and the sum fits 32 bits
-  std::int32_t count;      // values counted
-  double extreme;          // maximum or minimum so far
-  bool hasExtreme;         // a value was compared
-  AccumulatorStart start;  // what it was started for
-  std::int16_t error;      // NA or ERR met, 0 none (ERR wins)
-};
+void functionNa(int first, int) { ResultKind(first, kNa); }
+void functionErr(int first, int) { ResultKind(first, kErr); }
+void functionFalse(int first, int) { ResultInt(first, 0); }
+void functionTrue(int first, int) { ResultInt(first, 1); }
 
-constexpr int kMaxAccumulators = shell::kStackLevels;
-
-struct AccumulatorPool {
-  Accumulator items[kMaxAccumulators];
-  int count;
-};
-AccumulatorPool gPool;
-
-// The accumulator of the item at a level, or null when it is none.
-Accumulator* accumulatorAt(int level) {
-  if (level < 1 || kindAt(level) != kAccumulator) return nullptr;
-  int index = gStack.word[level];
-  return index < gPool.count ? &gPool.items[index] : nullptr;
-}
-
-void noteError(Accumulator& a, std::int16_t kind) {
-  if (kind == kErr || a.error == 0) a.error = kind;
-}
-
-void addNumber(Accumulator& a, double value, bool integral, int times) {
-  for (int i = 0; i < times; ++i) {
-    a.sum += value;
-    a.sumSquares += value * value;
-    ++a.count;
-    if (integral && a.exact) {
-      a.exactSum += static_cast<std::int64_t>(value);
-      if (a.exactSum > INT32_MAX || a.exactSum < INT32_MIN) a.exact = false;
-    } else {
-      a.exact = false;
-    }
-  }
-  bool better = !a.hasExtreme || (a.start == AccumulatorStart::Max ? value > a.extreme : value < a.extreme);
-  if (times > 0 && better) {
-    a.extreme = value;
-    a.hasExtreme = true;
-  }
-}
-
-// One record of a range (or a single cell) covering `rows` rows of it.
-void addRecord(Accumulator& a, int way, std::uint16_t flags, int rows, bool blankIsZero) {
-  std::uint16_t state = flags & store::kValueStateMask;
-  if (state == store::kStateEmpty) {
-    if (blankIsZero && (way == op::kAggMax || way == op::kAggMin)) addNumber(a, 0.0, true, 1);
+// @IF(c, a, b): all three were evaluated; an error condition is the result,
+// a string condition is false.
+void functionIf(int c, int) {
+  if (isError(kindAt(c))) {
+    ResultOfLevel(c, c);
     return;
   }
-  if (way == op::kAggCount) {
-    a.count += rows;
-    return;
-  }
-  if (state == store::kStateErr || state == store::kStateNa) {
-    noteError(a, state == store::kStateErr ? kErr : kNa);
-    return;
-  }
-  if (store::isTextKind(flags)) {
-    addNumber(a, 0.0, true, rows);  // a label counts as 0
-    return;
-  }
-  bool integral = (flags & store::kKindMask) == store::kKindLong;
-  addNumber(a, integral ? store::ReadLong() : store::ReadReal(), integral, 1);
+  ResultOfLevel(c, truthAt(c) ? c + 1 : c + 2);
 }
 
-bool validRange(const store::RangeAddress& r) {
-  return r.firstColumn > 0 && r.firstRow > 0 && r.lastColumn > 0 && r.lastRow > 0;
-}
-
-// The result of an aggregate function from its accumulator.
-void aggregateResult(std::uint16_t code, int level, const Accumulator& a) {
-  if (code == op::Count) {
-    if (a.error == kErr) {
-      setKind(level, kErr);
-    } else {
-      setLong(level, a.count);
-    }
-    return;
-  }
-  if (a.error != 0) {
-    setKind(level, a.error);
-    return;
-  }
-  switch (code) {
-    case op::Sum:
-      if (a.exact) {
-        setLong(level, static_cast<std::int32_t>(a.exactSum));
-      } else {
-        setRealResult(level, a.sum);
-      }
-      return;
-    case op::Avg:
-      if (a.count == 0) {
-        setKind(level, kErr);
-      } else {
-        setRealResult(level, a.sum / a.count);
-      }
-      return;
-    case op::Min:
-    case op::Max:
-      if (!a.hasExtreme) {
-        setKind(level, kErr);
-      } else {
-        setRealResult(level, a.extreme);
-      }
-      return;
-    default: {  // @VAR, @STD: the population variance
-      if (a.count == 0) {
-        setKind(level, kErr);
-        return;
-      }
-      double n = a.count;
-      double variance = (n * a.sumSquares - a.sum * a.sum) / (n * n);
-      if (variance < 0) variance = 0;
-      setRealResult(level, code == op::Std ? std::sqrt(variance) : variance);
-      return;
-    }
-  }
-}
-
-// Drops `count` arguments and makes room for the result where the first of
-// them was; returns that level.
-int resultLevel(int count) {
-  int level = topLevel() - count + 1;
-  if (level <= gEval.baseLevel) {  // fewer arguments than the code claims: damaged code
-    count = 0;
-    while (topLevel() > gEval.baseLevel) shell::Pop();
-  }
-  if (count == 0) {
-    level = ++gStack.level;
-    gStack.kind[level] = kInt;
-  }
-  while (topLevel() > level) shell::Pop();
-  return level;
-}
-
-// @IF(c, a, b): all three are evaluated; an error condition is the result, a
-// string condition is false.
-void functionIf(int c) {
-  std::int16_t kind = kindAt(c);
-  if (isError(kind)) {
-    while (topLevel() > c) shell::Pop();
-    return;
-  }
-  bool truth = kind != kString && realAt(c) != 0.0;
-  int chosen = truth ? c + 1 : c + 2;
-  while (topLevel() > chosen) shell::Pop();
-  while (topLevel() > c) shell::ReplaceBelow();
-}
-
-bool isAggregate(std::uint16_t code) {
-  return code == op::Sum || code == op::Avg || code == op::Count || code == op::Min || code == op::Max ||
-         code == op::Var || code == op::Std;
+void installBodies() {
+  SetFunctionBody(fn::Na, functionNa);
+  SetFunctionBody(fn::Err, functionErr);
+  SetFunctionBody(fn::False, functionFalse);
+  SetFunctionBody(fn::True, functionTrue);
+  SetFunctionBody(fn::If, functionIf);
 }
 
 }  // namespace
 
-void ResetAccumulators() { gPool.count = 0; }
-
-void PushAccumulator(AccumulatorStart start) {
-  int level = ++gStack.level;
-  gStack.kind[level] = kAccumulator;
-  if (gPool.count == kMaxAccumulators) gPool.count = 0;  // never more than the stack holds
-  int index = gPool.count++;
-  gStack.word[level] = static_cast<std::uint16_t>(index);
-  Accumulator& a = gPool.items[index];
-  a = Accumulator{};
-  a.exact = true;
-  a.start = start;
+void SetFunctionBody(std::uint16_t code, FunctionBody body) {
+  if (code >= op::FirstFunction && code <= op::LastFunction) gBodies[code - op::FirstFunction] = body;
 }
 
-void AccumulateRange(int way) {
-  Accumulator* a = accumulatorAt(topLevel());
-  if (a == nullptr) return;
-  store::RangeAddress r = store::gCurrentRange;
-  if (!validRange(r)) {
-    noteError(*a, kErr);
-    return;
-  }
-  int minRow = r.firstRow < r.lastRow ? r.firstRow : r.lastRow;
-  int maxRow = r.firstRow < r.lastRow ? r.lastRow : r.firstRow;
-  store::BeginRangeScan();
-  while (store::NextRangeCell()) {
-    std::uint16_t flags = store::gCurrentCell.flags;
-    int rows = 1;
-    if (store::isRunRecord(flags)) {
-      int first = store::gCurrentCell.row;
-      int last = first + store::ReadRunCount() - 1;
-      rows = (last < maxRow ? last : maxRow) - (first > minRow ? first : minRow) + 1;
-    }
-    addRecord(*a, way, flags, rows, false);
-  }
-}
-
-void AccumulateValue(int way) {
-  int level = topLevel();
-  Accumulator* a = accumulatorAt(level - 1);
-  if (a == nullptr) return;
-  std::int16_t kind = kindAt(level);
-  if (way == op::kAggCount) {
-    ++a->count;
-  } else if (isError(kind)) {
-    noteError(*a, kind);
-  } else {
-    addNumber(*a, kind == kString ? 0.0 : realAt(level), kind == kInt || kind == kLong || kind == kString, 1);
-  }
-  shell::Pop();
-}
-
-void AccumulateCell(int way, int column, int row) {
-  Accumulator* a = accumulatorAt(topLevel());
-  if (a == nullptr) return;
-  store::FindCell(column, row);
-  if (!store::CellFound()) {
-    if (way == op::kAggMax || way == op::kAggMin) addNumber(*a, 0.0, true, 1);
-    return;
-  }
-  addRecord(*a, way, store::gCurrentCell.flags, 1, true);
+void InstallFunctions() {
+  for (FunctionBody& b : gBodies) b = nullptr;
+  installBodies();
 }
 
 void RunFunction(std::uint16_t code, int argumentCount) {
-  if (isAggregate(code)) {
-    int level = topLevel();
-    Accumulator* a = accumulatorAt(level);
-    if (a == nullptr) {
-      setKind(resultLevel(0), kErr);
-    } else {
-      Accumulator copy = *a;
-      --gPool.count;
-      aggregateResult(code, level, copy);
-    }
-  } else if (code == op::If && argumentCount == 3) {
-    functionIf(topLevel() - 2);
+  if (IsAggregate(code)) {
+    RunAggregate(code);
   } else {
-    int level = resultLevel(argumentCount);
-    switch (code) {
-      case op::Na: setKind(level, kNa); break;
-      case op::Err: setKind(level, kErr); break;
-      case 0x33: setInt(level, 0); break;  // @FALSE
-      case 0x34: setInt(level, 1); break;  // @TRUE
-      default: setKind(level, kErr); break;  // no computation yet
+    int first = topLevel() - argumentCount + 1;
+    if (first <= gEval.baseLevel) {  // fewer arguments than the code claims: damaged code
+      ResultKind(gEval.baseLevel + 1, kErr);
+    } else if (code < op::FirstFunction || code > op::LastFunction || gBodies[code - op::FirstFunction] == nullptr) {
+      ResultKind(first, kErr);
+    } else {
+      gBodies[code - op::FirstFunction](first, argumentCount);
+      if (topLevel() != first) ResultKind(first, kErr);  // a body that broke its contract
     }
   }
   int level = topLevel();

@@ -71,6 +71,19 @@ inline void setRealResult(int level, double value) {
   setReal(level, value, true);
 }
 
+// The truth of an item: a number that is not 0 (a string is false).
+inline bool truthAt(int level) { return kindAt(level) != kString && realAt(level) != 0.0; }
+
+// Conversions in place. NA and ERR stay as they are; a string counts as 0.
+//   ConvertToInt: a LONG or a REAL (truncated toward zero) must fit 16 bits, else ERR.
+//   ConvertToLongRounded: a REAL rounded, halves away from zero; 2^31 or more is ERR.
+//   ConvertToReal: INT and LONG exactly; a pending REAL is stored.
+//   ConvertToTruth: INT 1 or 0.
+void ConvertToInt(int level);
+void ConvertToLongRounded(int level);
+void ConvertToReal(int level);
+void ConvertToTruth(int level);
+
 // The text of a string item.
 std::string_view stringAt(int level);
 

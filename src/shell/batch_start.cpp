@@ -1,6 +1,7 @@
 // batch_start.cpp: bringing the run-time up for a tool.
 #include "shell/batch_start.h"
 
+#include "display/international_settings.h"
 #include "formula/compiler.h"
 #include "formula/evaluator.h"
 #include "platform/conventional_memory.h"
@@ -28,6 +29,7 @@ void StartWorksheetWithoutTerminal(void (*keyWanted)()) {
   store::ResetCellStore();
   formula::ResetEvaluator();
   formula::ResetCompiler();
+  display::ResetInternationalSettings();
 }
 
 }  // namespace shell

@@ -8,9 +8,11 @@
 #include <string>
 #include <unistd.h>
 
+#include "display/international_settings.h"
 #include "display/screen_output.h"
 #include "display/worksheet_display.h"
 #include "files/file_stream.h"
+#include "formula/compiler.h"
 #include "formula/evaluator.h"
 #include "platform/clock.h"
 #include "platform/cp437.h"
@@ -253,6 +255,8 @@ void Startup(std::string_view commandTail) {
 void RunLoadSequence() {
   store::ResetCellStore();
   formula::ResetEvaluator();
+  formula::ResetCompiler();
+  display::ResetInternationalSettings();
   // The loader of the files subsystem reads the program file's settings block,
   // title screen, saved state, menu block, cells and formulas here, and then the
   // data file. Until it exists, the application is an empty worksheet.

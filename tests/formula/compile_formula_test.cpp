@@ -4,22 +4,17 @@
 
 #include <string>
 
-#include "formula/compiler.h"
-#include "formula/evaluator.h"
-#include "formula/value_text.h"
+#include "formula/formula_fixture.h"
 #include "shell/string_stack.h"
-#include "store/store_fixture.h"
 
 namespace {
 
 using namespace formula;
 
-class CompileFormulaTest : public storetest::StoreTest {
+class CompileFormulaTest : public formulatest::FormulaTest {
  protected:
   void SetUp() override {
-    StoreTest::SetUp();
-    ResetEvaluator();
-    ResetCompiler();
+    FormulaTest::SetUp();
     storetest::putReal(1, 1, 10);          // A1
     storetest::putLabel(2, 1, "ab");       // B1
     storetest::putLabel(3, 1, "c");        // C1
@@ -28,28 +23,9 @@ class CompileFormulaTest : public storetest::StoreTest {
     storetest::putReal(1, 3, -(0.1 + 0.2));
     storetest::putReal(2, 3, -0.3);
   }
-
-  // The value the entry leaves, or "error at N".
-  std::string entry(const std::string& text, EntryKind* kind = nullptr) {
-    int before = shell::StackLevel();
-    shell::PushText(text);
-    CompileResult r = CompileFormula();
-    if (kind != nullptr) *kind = r.kind;
-    if (r.kind == EntryKind::Error) {
-      EXPECT_EQ(shell::StackLevel(), before) << text;
-      return "error at " + std::to_string(gCompiler.errorPosition);
-    }
-    EXPECT_EQ(shell::StackLevel(), before + 1) << text << ": one value replaces the text";
-    std::string out = DescribeValue(shell::StackLevel());
-    shell::Pop();
-    return out;
-  }
 };
 
-struct Case {
-  const char* text;
-  const char* expected;
-};
+using formulatest::Case;
 
 TEST_F(CompileFormulaTest, FormulasLeaveTheirValue) {
   const Case cases[] = {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "display/international_settings.h"
 #include "formula/code_listing.h"
 #include "formula/value_text.h"
 #include "shell/string_stack.h"
@@ -27,6 +28,7 @@ class TextToNumberTest : public ::testing::Test {
   void SetUp() override {
     shell::ResetStack();
     ResetCompiler();
+    display::ResetInternationalSettings();
   }
 };
 using TextToNumberCases = TextToNumberTest;
@@ -95,15 +97,15 @@ TEST_F(TextToNumberCases, ValuesAreTheCorrectlyRoundedDoubleOfEighteenDigits) {
 }
 
 TEST_F(TextToNumberCases, CurrencyAndSeparatorsComeFromTheSettings) {
-  gCompiler.currency = '$';
+  display::gInternational.currencyChar = '$';
   EXPECT_EQ(converted("$12"), "INT 12");
   EXPECT_EQ(converted(" 12$ "), "INT 12");
   EXPECT_EQ(converted("$1,234.50"), "REAL 1234.5");
   EXPECT_EQ(converted("$$12"), "ERR");
   EXPECT_EQ(converted("($12)"), "ERR") << "the currency stands outside the parentheses";
   EXPECT_EQ(converted("$(12)"), "INT -12");
-  gCompiler.decimalPoint = ',';
-  gCompiler.thousandsSeparator = '.';
+  display::gInternational.decimalPointChar = ',';
+  display::gInternational.thousandsSeparatorChar = '.';
   EXPECT_EQ(converted("1.234,5"), "REAL 1234.5");
   EXPECT_EQ(converted("1,234.5"), "ERR");
 }
@@ -125,6 +127,7 @@ class CompilerTest : public storetest::StoreTest {
   void SetUp() override {
     StoreTest::SetUp();
     ResetCompiler();
+    display::ResetInternationalSettings();
   }
 };
 using CompilerCode = CompilerTest;

@@ -1,0 +1,88 @@
+// function_support.cpp: the table of @function computations and the shared
+// argument and result rules.
+#include "formula/function_support.h"
+
+#include <cmath>
+#include <string>
+
+#include "formula/formula_code.h"
+#include "formula/values.h"
+#include "shell/string_stack.h"
+
+namespace formula {
+namespace {
+
+using shell::gStack;
+
+// Drops the items above `first`, or makes the slot when there are none.
+void slot(int first) {
+  while (topLevel() > first) shell::Pop();
+  if (topLevel() < first) {
+    int level = ++gStack.level;
+    gStack.kind[level] = kInt;
+  }
+}
+
+}  // namespace
+
+std::int16_t ArgumentError(int first, int count) {
+  std::int16_t error = 0;
+  for (int l = first; l < first + count; ++l) {
+    if (kindAt(l) == kErr) return kErr;
+    if (kindAt(l) == kNa) error = kNa;
+  }
+  return error;
+}
+
+bool RealArguments(int first, int count) {
+  bool onlyNa = true, fine = true;
+  for (int l = first; l < first + count; ++l) {
+    ConvertToReal(l);
+    if (!isNumber(kindAt(l))) {
+      fine = false;
+      if (kindAt(l) != kNa) onlyNa = false;
+    }
+  }
+  if (!fine) ResultKind(first, onlyNa ? kNa : kErr);
+  return fine;
+}
+
+double NumberAt(int level) { return isNumber(kindAt(level)) ? realAt(level) : 0.0; }
+
+void ResultInt(int first, std::int32_t value) {
+  slot(first);
+  setInt(first, value);
+}
+
+void ResultLong(int first, std::int32_t value) {
+  slot(first);
+  setLong(first, value);
+}
+
+void ResultReal(int first, double value) {
+  slot(first);
+  setRealResult(first, value);
+}
+
+void ResultKind(int first, std::int16_t kind) {
+  slot(first);
+  setKind(first, kind);
+}
+
+void ResultString(int first, std::string_view text) {
+  std::string copy(text);  // the text may lie above `first` in the text area
+  while (topLevel() >= first) shell::Pop();
+  shell::PushText(copy);
+}
+
+void ResultOfLevel(int first, int level) {
+  while (topLevel() > level) shell::Pop();
+  while (topLevel() > first) shell::ReplaceBelow();
+}
+
+void ResultInteger(int first, std::int64_t value) {
+  slot(first);
+  setInteger(first, value, false);
+}
+
+}  // namespace formula
