@@ -8,6 +8,7 @@
 
 #include "formula/formula_code.h"
 #include "formula/aggregates.h"
+#include "formula/changed_cells.h"
 #include "formula/functions.h"
 #include "formula/values.h"
 #include "shell/prompts.h"
@@ -789,6 +790,7 @@ struct PendingCell {
   bool linked;
 };
 PendingCell gPending;
+const std::uint8_t* gPageBase;  // the start of the chain page being run
 
 // Stores the value the last block left into that block's cell.
 void storePending() {
@@ -803,18 +805,94 @@ void storePending() {
     StoreResultAt(gPending.position, gPending.column, gPending.row);
   } else {
     StoreResult(gPending.column, gPending.row);
+    gPending.position = store::gCurrentCell.position;
   }
+  // A scan goes on to the blocks that read this cell; past 31 cells it
+  // evaluates everything.
+  if (gEval.mode == CalcMode::Scan) {
+    int column = gPending.linked ? store::ColumnOfPosition(gPending.position) : gPending.column;
+    if (!AddCalculatedCell(column, gPending.row, gPending.position)) gEval.mode = CalcMode::Full;
+  }
+}
+
+// What the scan must do with each code: step over it, or test its operand.
+enum class ScanAction : std::uint8_t { Step, StepVariable, Cell, Location, Range, Hit };
+struct ScanStep {
+  ScanAction action;
+  std::uint8_t length;  // the whole item, for Step and the tests
+};
+ScanStep gScanSteps[kOpCount];
+
+void buildScanSteps() {
+  for (int code = 0; code < kOpCount; ++code) {
+    const OpInfo& info = opInfo(static_cast<std::uint16_t>(code));
+    ScanStep& step = gScanSteps[code];
+    step.length = static_cast<std::uint8_t>(2 + (info.operandBytes > 0 ? info.operandBytes : 0));
+    if (info.isVolatile) {
+      step.action = ScanAction::Hit;
+    } else if (info.operandBytes < 0) {
+      step.action = ScanAction::StepVariable;
+    } else if (info.operands == Operands::Cell) {
+      step.action = ScanAction::Cell;
+    } else if (info.operands == Operands::Location) {
+      step.action = ScanAction::Location;
+    } else if (info.operands == Operands::Range) {
+      step.action = ScanAction::Range;
+    } else {
+      step.action = ScanAction::Step;
+    }
+  }
+}
+
+// True when the code from `item` to `end` reads a changed cell (a cell
+// operand, a linked one, a range that holds one) or calls a volatile
+// function. `folded` is the block's folded first operand, or null.
+bool readsChangedCell(const std::uint8_t* folded, bool foldedLinked, const std::uint8_t* item,
+                      const std::uint8_t* end) {
+  if (folded != nullptr) {
+    if (foldedLinked ? PlaceChanged(folded) : CellChanged(folded[0] + 1, get16(folded + 1))) return true;
+  }
+  while (item < end) {
+    const ScanStep step = gScanSteps[get16(item) & 0x1FF];
+    if (step.action == ScanAction::Step) {  // most items: constants and operators
+      item += step.length;
+      continue;
+    }
+    const std::uint8_t* operands = item + 2;
+    switch (step.action) {
+      case ScanAction::Step: break;
+      case ScanAction::StepVariable: item += itemLength(item); continue;
+      case ScanAction::Cell:
+        if (CellChanged(operands[0] + 1, get16(operands + 1))) return true;
+        break;
+      case ScanAction::Location:
+        if (PlaceChanged(operands)) return true;
+        break;
+      case ScanAction::Range: {
+        const std::uint8_t* saved = gEval.pc;
+        gEval.pc = operands;
+        store::RangeAddress r = takeRange(0);
+        gEval.pc = saved;
+        if (RangeChanged(r)) return true;
+        break;
+      }
+      case ScanAction::Hit: return true;
+    }
+    item += step.length;
+  }
+  return false;
 }
 
 // Chain pages: EOF continues at the start of another page.
 bool opEof() {
   int page = takeWord();
   gEval.page = page;
-  gEval.pc = store::GetPageForReading(page);
+  gEval.pc = gPageBase = store::GetPageForReading(page);
   return true;
 }
 
-bool cellBegin(bool integer, bool linked) {
+template <bool integer, bool linked>
+bool cellBegin() {
   const std::uint8_t* operands = gEval.pc;
   std::uint16_t w = get16(operands + 3);
   gEval.pc += 5;
@@ -823,9 +901,20 @@ bool cellBegin(bool integer, bool linked) {
   const std::uint8_t* next = gEval.pc + (w & 0x3FFF);
 
   storePending();
+  if (gEval.stopRequested) return false;
+  // From the iteration restart point on, a scan evaluates everything.
+  if (gEval.mode == CalcMode::Scan && gEval.page == gEval.restartPage &&
+      operands - 2 == gPageBase + gEval.restartOffset) {
+    gEval.mode = CalcMode::Full;
+  }
+  // The scan looks at the code only; a block it skips costs no record access.
+  if (gEval.mode == CalcMode::Scan && !readsChangedCell(folded, (w & 0x4000) != 0, gEval.pc, next)) {
+    gEval.pc = next;  // nothing it reads has changed: the cell keeps its value
+    return true;
+  }
   int column = 0, row = 0;
   CellPosition position{0, -1};
-  if (linked) {
+  if constexpr (linked) {
     // The record is there; its column is worked out only for whoever must
     // be told of the stored value.
     position = locationAt(operands);
@@ -846,6 +935,7 @@ bool cellBegin(bool integer, bool linked) {
       return true;
     }
   }
+  ++gEval.blocksEvaluated;
   gPending = {true, column, row, position, linked};
   gEval.integerMode = integer;
   gEval.cellColumn = column;
@@ -862,10 +952,10 @@ bool cellBegin(bool integer, bool linked) {
   }
   return true;
 }
-bool opCellBegin() { return cellBegin(false, false); }
-bool opCellBeginInt() { return cellBegin(true, false); }
-bool opCellBeginLinked() { return cellBegin(false, true); }
-bool opCellBeginIntLinked() { return cellBegin(true, true); }
+bool opCellBegin() { return cellBegin<false, false>(); }
+bool opCellBeginInt() { return cellBegin<true, false>(); }
+bool opCellBeginLinked() { return cellBegin<false, true>(); }
+bool opCellBeginIntLinked() { return cellBegin<true, true>(); }
 bool opChainEnd() {
   storePending();
   return false;
@@ -874,6 +964,7 @@ bool opChainEnd() {
 // }----
 
 void installHandlers() {
+  buildScanSteps();
   for (Handler& h : gHandlers) h = opNothing;
   gHandlers[op::Real] = opReal;
   gHandlers[op::Cell] = opCell;
@@ -1099,18 +1190,22 @@ void RunStandalone(const std::uint8_t* code) {
   gEval.faulted = faulted;
 }
 
-void RunChain() {
+namespace {
+
+// Runs the chain from a place in it to CHAINEND. The chain's pages are read
+// through EOF; each is locked in turn so that the code being run stays where
+// it is.
+void runChainAt(int page, int offset) {
   if (gHandlers[0] == nullptr) installHandlers();
-  if (!gEval.chainLinked) LinkChain();
-  gEval.page = gEval.chainFirstPage;
-  gEval.pc = store::GetPageForReading(gEval.chainFirstPage) + gEval.chainFirstOffset;
+  gEval.page = page;
+  gEval.pc = gPageBase = store::GetPageForReading(page);
+  gEval.pc += offset;
   store::LockPage(gEval.page);
   int lockedPage = gEval.page;
   gEval.baseLevel = shell::StackLevel();
   gEval.faulted = false;
+  gEval.stopRequested = false;
   gPending = PendingCell{};
-  // The chain's pages are read through EOF; each new page is locked in turn
-  // so that the code being run stays where it is.
   for (;;) {
     std::uint16_t code = get16(gEval.pc) & 0x1FF;
     gEval.pc += 2;
@@ -1125,6 +1220,23 @@ void RunChain() {
   store::UnlockPage(lockedPage);
   while (shell::StackLevel() > gEval.baseLevel) shell::Pop();
   gEval.cellColumn = gEval.cellRow = 0;
+}
+
+}  // namespace
+
+void RunChain() {
+  if (!gEval.chainLinked) LinkChain();
+  runChainAt(gEval.chainFirstPage, gEval.chainFirstOffset);
+}
+
+void RunChainFrom(int column, int row) {
+  if (column < 1 || column > store::kSheetColumns) return;
+  store::FindCell(formulaColumn(column), row);
+  if (!store::CellFound()) return;
+  store::LongDataPlace block = store::ReadLongData();
+  if (block.length == 0) return;
+  if (!gEval.chainLinked) LinkChain();
+  runChainAt(block.page, block.offset);
 }
 
 void Spill() {

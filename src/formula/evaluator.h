@@ -26,6 +26,10 @@ namespace formula {
 
 constexpr int kMaxDeletedRow = 32000;  // a row above this in a cell operand is a deleted reference
 
+// How the chain runs its cell blocks: every one, or (scan) only those that
+// refer to a changed cell or call a volatile function (changed_cells.h).
+enum class CalcMode : std::uint8_t { Full, Scan };
+
 struct EvaluatorState {
   const std::uint8_t* pc;          // the next item to run
   int page;                        // the chain page pc lies in, -1 for standalone code
@@ -46,6 +50,9 @@ struct EvaluatorState {
   int blockCount;                  // cell blocks in the chain
   int restartPage;                 // the iteration restart point (CHAINEND when none)
   int restartOffset;
+  CalcMode mode;                   // full outside a recalculation
+  bool stopRequested;              // ends the pass once the current cell's value is stored
+  long blocksEvaluated;            // cell blocks evaluated (not skipped) since the reset
   void (*cellStored)(int column, int row);  // told of every value the chain stores
 };
 extern EvaluatorState gEval;
@@ -58,8 +65,13 @@ void ResetEvaluator();
 // or several).
 void RunStandalone(const std::uint8_t* code);
 
-// Runs the recalculation chain from its start, storing every cell's value.
+// Runs the recalculation chain from its start to CHAINEND in the current
+// mode, storing the value of every block it evaluates.
 void RunChain();
+
+// The same from the cell block of the formula cell (column, row), found
+// through its formula record; nothing when the cell has no formula.
+void RunChainFrom(int column, int row);
 
 // Pops the top value into a cell through the cell store: the cell's value
 // type follows the value's (a pending REAL is moved to memory first); a string

@@ -11,7 +11,26 @@ struct Builder {
 
   constexpr void set(int code, std::string_view name, O operands, int args = 0, int mask = 0, bool spill = false) {
     ops[static_cast<std::size_t>(code)] = {name, operands, static_cast<std::uint8_t>(args),
-                                            static_cast<std::uint8_t>(mask), spill, 0};
+                                            static_cast<std::uint8_t>(mask), spill, 0, false, fixedBytes(operands)};
+  }
+  static constexpr std::int8_t fixedBytes(O operands) {
+    switch (operands) {
+      case O::None: return 0;
+      case O::Real: return 8;
+      case O::Int: return 2;
+      case O::Long: return 4;
+      case O::Cell: return 3;
+      case O::Location: return 3;
+      case O::Range: return 6;
+      case O::Page: return 2;
+      case O::AppCount: return 1;
+      case O::Distance: return 2;
+      case O::Filler3: return 3;
+      case O::String:
+      case O::CellBegin:
+      case O::Choose: return -1;
+    }
+    return -1;
   }
   constexpr void ranges(int code, int count) { ops[static_cast<std::size_t>(code)].rangeArgs = static_cast<std::uint8_t>(count); }
 };
@@ -114,6 +133,12 @@ constexpr std::array<OpInfo, kOpCount> build() {
     b.ranges(code, 1);
   }
   for (int code = op::Dsum; code <= op::Dstd; ++code) b.ranges(code, 2);
+  // What these give depends on more than their arguments: the clock, the
+  // generator, the cell pointer, a cell's attributes, the routine called.
+  for (int code : {fn::Rand, fn::Now, fn::Value, fn::String, fn::DateValue, fn::TimeValue, fn::Cell, fn::CellPointer,
+                   fn::App}) {
+    b.ops[static_cast<std::size_t>(code)].isVolatile = true;
+  }
 
   b.set(0x100, "CELLTRUTH", O::Cell);
   b.set(0x101, "CELLBEGIN", O::CellBegin);
@@ -221,6 +246,12 @@ constexpr std::array<OpInfo, kOpCount> build() {
 
 constexpr std::array<OpInfo, kOpCount> kOps = build();
 
+}  // namespace
+
+extern const std::array<OpInfo, kOpCount> kOperationTable = kOps;
+
+namespace {
+
 static_assert(kOps[0x50].name == "@SUM" && kOps[0x79].name == "@DDB" && kOps[0x30].name == "@CHOOSE");
 static_assert(kOps[0x1f].name == "@NA" && kOps[0x73].name == "@@" && kOps[0x40].name == "@TIME");
 
@@ -228,7 +259,6 @@ char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + '
 
 }  // namespace
 
-const std::array<OpInfo, kOpCount>& opTable() { return kOps; }
 
 int functionCode(std::string_view name) {
   for (int code = op::FirstFunction; code <= op::LastFunction; ++code) {

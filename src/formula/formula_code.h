@@ -42,6 +42,8 @@ struct OpInfo {
   std::uint8_t stringArgs;  // arguments that must be strings
   bool spill;             // SPILL is emitted before it
   std::uint8_t rangeArgs; // of the arguments, those passed in the range registers, not the stack
+  bool isVolatile;        // a formula holding it is evaluated in every recalculation
+  std::int8_t operandBytes;  // the operands' length when fixed, else -1
 };
 
 constexpr int kOpCount = 0x200;
@@ -95,8 +97,9 @@ constexpr std::uint16_t Na = 0x1f, Err = 0x20, Abs = 0x21, Int = 0x22, Sqrt = 0x
 }  // namespace fn
 
 // The table, indexed by code.
-const std::array<OpInfo, kOpCount>& opTable();
-inline const OpInfo& opInfo(std::uint16_t code) { return opTable()[code & 0x1FF]; }
+extern const std::array<OpInfo, kOpCount> kOperationTable;
+inline const std::array<OpInfo, kOpCount>& opTable() { return kOperationTable; }
+inline const OpInfo& opInfo(std::uint16_t code) { return kOperationTable[code & 0x1FF]; }
 
 // The @function whose name equals `name` (letters in either case, with the
 // "@"), or -1.
@@ -105,12 +108,15 @@ int functionCode(std::string_view name);
 // Bytes of an item's operands, read from the item at `item` (its code first).
 int operandLength(const std::uint8_t* item);
 
-// Bytes of the whole item.
-inline int itemLength(const std::uint8_t* item) { return 2 + operandLength(item); }
-
 // The code of an item.
 inline std::uint16_t codeAt(const std::uint8_t* item) {
   return static_cast<std::uint16_t>(item[0] | item[1] << 8);
+}
+
+// Bytes of the whole item.
+inline int itemLength(const std::uint8_t* item) {
+  int fixed = opInfo(codeAt(item)).operandBytes;
+  return 2 + (fixed >= 0 ? fixed : operandLength(item));
 }
 
 }  // namespace formula

@@ -4,6 +4,7 @@
 #include "display/international_settings.h"
 #include "formula/compiler.h"
 #include "formula/evaluator.h"
+#include "formula/recalculation.h"
 #include "platform/conventional_memory.h"
 #include "platform/dos_files.h"
 #include "platform/expanded_memory.h"
@@ -29,6 +30,7 @@ void StartWorksheetWithoutTerminal(void (*keyWanted)()) {
   store::ResetCellStore();
   formula::ResetEvaluator();
   formula::ResetCompiler();
+  formula::ResetRecalculation();
   display::ResetInternationalSettings();
 }
 

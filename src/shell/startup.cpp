@@ -14,6 +14,7 @@
 #include "files/file_stream.h"
 #include "formula/compiler.h"
 #include "formula/evaluator.h"
+#include "formula/recalculation.h"
 #include "platform/clock.h"
 #include "platform/cp437.h"
 #include "platform/headless.h"
@@ -256,10 +257,12 @@ void RunLoadSequence() {
   store::ResetCellStore();
   formula::ResetEvaluator();
   formula::ResetCompiler();
+  formula::ResetRecalculation();
   display::ResetInternationalSettings();
   // The loader of the files subsystem reads the program file's settings block,
   // title screen, saved state, menu block, cells and formulas here, and then the
   // data file. Until it exists, the application is an empty worksheet.
+  formula::RequestFullRecalc();
   display::redrawAll();
 }
 

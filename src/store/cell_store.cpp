@@ -757,6 +757,13 @@ void SetLongData(int length, int offset, int page) {
   put16(rec + kChunkPageField, static_cast<unsigned>(page));
 }
 
+LongDataPlace ReadLongData() {
+  if (!haveCurrent()) return {0, 0, 0};
+  const std::uint8_t* rec = gCurrentCell.record;
+  if (!isLongData(get16(rec))) return {0, 0, 0};
+  return {get16(rec + kLengthOffset), get16(rec + kChunkOffsetField), get16(rec + kChunkPageField)};
+}
+
 void StoreText(const char* text, int length, int runCount) {
   std::uint8_t* rec = currentForWriting();
   std::uint16_t flags = get16(rec);

@@ -241,6 +241,12 @@ void FreeTextChunks(int storedLength, int firstChunk, int page);
 void DropText();
 // Points a long-data record at a block the caller placed in the chain's pages.
 void SetLongData(int length, int offset, int page);
+// Where the current record's long-data block lies (length 0 when the record
+// is no long-data record).
+struct LongDataPlace {
+  int length, offset, page;
+};
+LongDataPlace ReadLongData();
 void SplitRunAt(int column, int row);
 void MarkDrillAreas(int tableColumn, int firstRow, int lastRow, bool set);
 
