@@ -5,7 +5,17 @@
 
 namespace platform {
 
+ClockState gClock{};
+
+void clockFix(const DosDateTime& time) {
+  gClock.time = time;
+  gClock.fixed = true;
+}
+
+void clockUnfix() { gClock.fixed = false; }
+
 DosDateTime clockNow() {
+  if (gClock.fixed) return gClock.time;
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
   std::tm local{};

@@ -17,7 +17,23 @@ struct DosDateTime {
   int hundredths;  // 0 to 99
 };
 
+// The current date and time: the host clock, or the fixed time while one is
+// set (below).
 DosDateTime clockNow();
+
+// A fixed clock, for tests and reproducible runs: while `fixed` is true,
+// clockNow() answers `time` (and clockSeed() is derived from it) instead of
+// reading the host clock. Off unless someone sets it; clockMonotonicMs() is
+// never affected.
+struct ClockState {
+  bool fixed;        // clockNow() answers `time`
+  DosDateTime time;  // the fixed date and time
+};
+extern ClockState gClock;
+
+// Fixes the clock at `time`, or returns it to the host clock.
+void clockFix(const DosDateTime& time);
+void clockUnfix();
 
 // Milliseconds from an arbitrary start; never goes back.
 std::uint64_t clockMonotonicMs();
