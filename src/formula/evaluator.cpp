@@ -893,24 +893,35 @@ bool opEof() {
 
 template <bool integer, bool linked>
 bool cellBegin() {
-  const std::uint8_t* operands = gEval.pc;
-  std::uint16_t w = get16(operands + 3);
-  gEval.pc += 5;
-  const std::uint8_t* folded = (w & 0x8000) ? gEval.pc : nullptr;
-  if (folded != nullptr) gEval.pc += 3;
-  const std::uint8_t* next = gEval.pc + (w & 0x3FFF);
-
+  constexpr std::uint16_t kCode = linked ? (integer ? op::CellBeginIntLinked : op::CellBeginLinked)
+                                         : (integer ? op::CellBeginInt : op::CellBegin);
   storePending();
   if (gEval.stopRequested) return false;
-  // From the iteration restart point on, a scan evaluates everything.
-  if (gEval.mode == CalcMode::Scan && gEval.page == gEval.restartPage &&
-      operands - 2 == gPageBase + gEval.restartOffset) {
-    gEval.mode = CalcMode::Full;
-  }
-  // The scan looks at the code only; a block it skips costs no record access.
-  if (gEval.mode == CalcMode::Scan && !readsChangedCell(folded, (w & 0x4000) != 0, gEval.pc, next)) {
-    gEval.pc = next;  // nothing it reads has changed: the cell keeps its value
-    return true;
+  const std::uint8_t* operands;
+  std::uint16_t w;
+  const std::uint8_t* folded;
+  const std::uint8_t* next;
+  for (;;) {
+    operands = gEval.pc;
+    w = get16(operands + 3);
+    gEval.pc += 5;
+    folded = (w & 0x8000) ? gEval.pc : nullptr;
+    if (folded != nullptr) gEval.pc += 3;
+    next = gEval.pc + (w & 0x3FFF);
+    if (gEval.mode != CalcMode::Scan) break;
+    // From the iteration restart point on, a scan evaluates everything.
+    if (gEval.page == gEval.restartPage && operands - 2 == gPageBase + gEval.restartOffset) {
+      gEval.mode = CalcMode::Full;
+      break;
+    }
+    // The scan looks at the code only; a block it skips costs no record
+    // access, and the blocks after it of the same form are looked at here.
+    if (readsChangedCell(folded, (w & 0x4000) != 0, gEval.pc, next)) break;
+    if ((get16(next) & 0x1FF) != kCode) {
+      gEval.pc = next;
+      return true;
+    }
+    gEval.pc = next + 2;
   }
   int column = 0, row = 0;
   CellPosition position{0, -1};
