@@ -50,6 +50,7 @@ void InstallFunctions() {
   installBodies();
   InstallDateTimeFunctions();
   InstallTextFunctions();
+  InstallLookupFunctions();
 }
 
 void RunFunction(std::uint16_t code, int argumentCount) {

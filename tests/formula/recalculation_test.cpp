@@ -105,6 +105,23 @@ TEST_F(Recalculation, AnOverflowDuringThePassTurnsToEverything) {
   EXPECT_EQ(value(2, 40), "REAL 41");
 }
 
+TEST_F(Recalculation, AnIndirectReferenceIsNotADependency) {
+  storetest::putReal(1, 3, 7);       // A3
+  storetest::putLabel(8, 1, "A3");   // H1 holds the address
+  formula(7, 1, "@@(H1)");           // G1
+  RequestFullRecalc();
+  recalculate();
+  EXPECT_EQ(value(7, 1), "REAL 7");
+
+  storetest::putReal(1, 3, 8);
+  NoteChangedCell(1, 3);
+  EXPECT_EQ(recalculate(), 0) << "A3 is read only through @@";
+  EXPECT_EQ(value(7, 1), "REAL 7");
+
+  NoteChangedCell(8, 1);
+  EXPECT_EQ(recalculate(), 1) << "the cell holding the address";
+}
+
 TEST_F(Recalculation, ManualMethodWaitsForTheCalcKey) {
   storetest::putReal(1, 1, 1);
   formula(2, 1, "A1*2");
