@@ -36,7 +36,12 @@ CompileResult CompileFormula() {
   const auto room = static_cast<std::size_t>(kCompileBufferSize - gCompiler.bufferPosition);
   const int length = ParseFormula(text, {code, room});
   if (length > 0) {
+    // The code stays where it is while it runs: whatever is compiled
+    // meanwhile (a criteria program) goes after it.
+    const int position = gCompiler.bufferPosition;
+    gCompiler.bufferPosition = position + length;
     RunStandalone(code);
+    gCompiler.bufferPosition = position;
     Spill();  // the result into memory: kind 8 becomes 6
     return {EntryKind::Formula, length, true};
   }

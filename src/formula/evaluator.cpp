@@ -9,6 +9,7 @@
 #include "formula/formula_code.h"
 #include "formula/aggregates.h"
 #include "formula/changed_cells.h"
+#include "formula/criteria.h"
 #include "formula/functions.h"
 #include "formula/values.h"
 #include "shell/prompts.h"
@@ -1119,6 +1120,10 @@ void installHandlers() {
   gHandlers[op::AggValue + op::kAggMin] = opAggValue<op::kAggMin>;
   gHandlers[op::AggValue + op::kAggVariance] = opAggValue<op::kAggVariance>;
   gHandlers[op::SkipIfFalse] = opSkipIfFalse;
+  gHandlers[op::CritAnd] = RunCritAnd;
+  gHandlers[op::CritOr] = RunCritOr;
+  gHandlers[op::CritTruth] = RunCritTruth;
+  gHandlers[op::CritLabel] = RunCritLabel;
   gHandlers[op::RangeRel] = opRangeRel;
   gHandlers[op::DbRangeRel] = opDbRangeRel;
   gHandlers[op::CritRangeRel] = opCritRangeRel;

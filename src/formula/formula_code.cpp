@@ -226,10 +226,10 @@ constexpr std::array<OpInfo, kOpCount> build() {
     b.set(op::AggValue + i, kAggNames[i][2], O::None, 1);
   }
   b.set(0x1d8, "SKIPIFFALSE", O::Distance, 1);
-  b.set(0x1d9, "CRITAND", O::Distance);
-  b.set(0x1da, "CRITOR", O::Distance);
-  b.set(0x1db, "CRITTRUTH", O::None);
-  b.set(0x1dc, "CRITLABEL", O::None);
+  b.set(0x1d9, "CRITAND", O::Distance, 1);
+  b.set(0x1da, "CRITOR", O::Distance, 1);
+  b.set(0x1db, "CRITTRUTH", O::None, 1);
+  b.set(0x1dc, "CRITLABEL", O::None, 2);  // the field value, then the pattern
   b.set(0x1dd, "RANGEREL", O::Range);
   b.set(0x1de, "DBRANGEREL", O::Range);
   b.set(0x1df, "CRITRANGEREL", O::Range);

@@ -14,13 +14,17 @@ namespace {
 
 using shell::gStack;
 
-// Drops the items above `first`, or makes the slot when there are none.
-void slot(int first) {
+// Drops the items above `first`, or makes the slot when there are none;
+// answers the level the result goes to. On a full stack that is the top
+// (and RunFunction, finding the top below `first`, makes the result ERR).
+int slot(int first) {
   while (topLevel() > first) shell::Pop();
   if (topLevel() < first) {
+    if (gStack.level >= shell::kStackLevels) return gStack.level;
     int level = ++gStack.level;
     gStack.kind[level] = kInt;
   }
+  return topLevel();
 }
 
 }  // namespace
@@ -50,23 +54,19 @@ bool RealArguments(int first, int count) {
 double NumberAt(int level) { return isNumber(kindAt(level)) ? realAt(level) : 0.0; }
 
 void ResultInt(int first, std::int32_t value) {
-  slot(first);
-  setInt(first, value);
+  setInt(slot(first), value);
 }
 
 void ResultLong(int first, std::int32_t value) {
-  slot(first);
-  setLong(first, value);
+  setLong(slot(first), value);
 }
 
 void ResultReal(int first, double value) {
-  slot(first);
-  setRealResult(first, value);
+  setRealResult(slot(first), value);
 }
 
 void ResultKind(int first, std::int16_t kind) {
-  slot(first);
-  setKind(first, kind);
+  setKind(slot(first), kind);
 }
 
 void ResultString(int first, std::string_view text) {
@@ -81,8 +81,7 @@ void ResultOfLevel(int first, int level) {
 }
 
 void ResultInteger(int first, std::int64_t value) {
-  slot(first);
-  setInteger(first, value, false);
+  setInteger(slot(first), value, false);
 }
 
 }  // namespace formula

@@ -51,6 +51,7 @@ void InstallFunctions() {
   InstallDateTimeFunctions();
   InstallTextFunctions();
   InstallLookupFunctions();
+  InstallDatabaseFunctions();
 }
 
 void RunFunction(std::uint16_t code, int argumentCount) {
