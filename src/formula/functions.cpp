@@ -48,6 +48,8 @@ void SetFunctionBody(std::uint16_t code, FunctionBody body) {
 void InstallFunctions() {
   for (FunctionBody& b : gBodies) b = nullptr;
   installBodies();
+  InstallMathFunctions();
+  InstallFinancialFunctions();
   InstallDateTimeFunctions();
   InstallTextFunctions();
   InstallLookupFunctions();

@@ -63,6 +63,10 @@ void putReal(int column, int row, double value) {
     CreateCells(column, row, column, row, kKindReal);
     FindCell(column, row);
   }
+  // Whatever the cell held before (a label, a LONG, an error), it is a REAL now.
+  std::uint16_t flags = gCurrentCell.flags;
+  if (isTextKind(flags)) DropText();
+  WriteFlags(static_cast<std::uint16_t>((flags & ~(kKindMask | kValueStateMask)) | kKindReal | kStateValue));
   WriteReal(value);
 }
 
