@@ -1,12 +1,13 @@
 // Fuzz target: any text typed as an entry is compiled and evaluated over a
 // small worksheet without crashing, and leaves exactly one value, or nothing
-// after an error, on the string stack.
+// after an error, on the string stack. Error boxes are dismissed with Esc.
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "formula/compiler.h"
+#include "platform/keyboard.h"
 #include "shell/batch_start.h"
 #include "shell/string_stack.h"
 #include "store/cell_store.h"
@@ -29,7 +30,11 @@ void putLabel(int column, int row, const char* text) {
 bool setUp() {
   char pattern[] = "/tmp/run-fuzz-formula-XXXXXX";
   std::filesystem::current_path(mkdtemp(pattern));
-  shell::StartWorksheetWithoutTerminal([] { std::abort(); });  // an error box would wait for a key
+  // An error box (@APP's routines show one) waits for a key: Esc, each time.
+  shell::StartWorksheetWithoutTerminal([] {
+    constexpr std::uint16_t kEscape[] = {0x011B};
+    platform::keyboardAddScript(kEscape);
+  });
   putNumber(1, 1, 10);
   putNumber(1, 2, -2.5);
   putLabel(2, 1, "ab");
