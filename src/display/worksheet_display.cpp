@@ -6,6 +6,7 @@
 
 #include "display/line_editor.h"
 #include "display/screen_output.h"
+#include "display/window_layout.h"
 #include "macro/macro_engine.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
@@ -100,6 +101,7 @@ void resetWorksheetDisplay() {
   gWorksheet.pointerColumn = 1;
   gWorksheet.pointerRow = 1;
   gWorksheet.indicatorStart = gScreen.geometry.lastColumn;
+  ResetWindowLayout();
 }
 
 int columnLetters(int column, char* out) {
