@@ -22,7 +22,7 @@ void ResetWindowLayout() {
   w.firstColumn = 1;
   w.firstRow = 1;
   w.defaultColumnWidth = 9;
-  w.defaultStyle = {0, 0x0100, 0};  // General
+  w.defaultStyle = {0, 0x0100, 0x0100};  // General, as the Format command sets it
   w.savedPointerColumn = 1;
   w.savedPointerRow = 1;
   for (WindowRecord& r : gWindows.window) r = w;

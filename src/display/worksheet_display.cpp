@@ -1,22 +1,32 @@
-// worksheet_display.cpp: drawing the control panel, the borders, the grid and
-// the status line.
+// worksheet_display.cpp: drawing the control panel, the windows with their
+// borders and grids, the status line and the cell pointer; the Titles, Window
+// and Column commands.
 #include "display/worksheet_display.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "display/line_editor.h"
 #include "display/screen_output.h"
+#include "display/value_format.h"
 #include "display/window_layout.h"
+#include "formula/recalculation.h"
 #include "macro/macro_engine.h"
+#include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
+#include "shell/messages.h"
 #include "shell/string_stack.h"
+#include "store/cell_store.h"
+#include "store/ranges.h"
 
 namespace display {
 
 WorksheetDisplayState gWorksheet;
 
 namespace {
+
+// {==== Text output ============================================================
 
 const char* modeWord(std::int16_t mode) {
   switch (mode) {
@@ -35,6 +45,17 @@ void drawText(int row, int column, int slotNumber, std::string_view text) {
   writeText();
 }
 
+// Characters with an attribute byte, cut at `right`.
+void drawRaw(int row, int column, int right, std::uint8_t attribute, const char* text, int length) {
+  for (int i = 0; i < length && column + i <= right; ++i) {
+    platform::videoPut(row, column + i, static_cast<std::uint8_t>(text[i]), attribute);
+  }
+}
+
+void fill(int row, int left, int right, std::uint8_t attribute) {
+  for (int x = left; x <= right; ++x) platform::videoPut(row, x, ' ', attribute);
+}
+
 // A panel line: the text cut to the line and padded with blanks in the panel colour.
 void drawPanelText(int row, std::string_view text) {
   shell::PushText(text.substr(0, static_cast<std::size_t>(gScreen.geometry.lastColumn)));
@@ -43,55 +64,282 @@ void drawPanelText(int row, std::string_view text) {
   clearToLineEnd();
 }
 
-int gridTop() { return gScreen.geometry.panelHeight + 1; }
-int gridBottom() { return gScreen.geometry.statusRow; }
-int gridLeft() { return gScreen.geometry.rowBorderWidth + 1; }
+// }====
 
-// The sheet row shown on a screen row of the grid.
-int sheetRowAt(int screenRow) { return screenRow - gridTop() + 1; }
+// {==== Windows ================================================================
 
-void drawColumnBorder() {
-  int row = gScreen.geometry.panelHeight;
-  setOutput(row, 1, slot::Border);
-  clearToLineEnd();
-  int width = kDefaultColumnWidth;
-  int column = 1;
-  for (int x = gridLeft(); x + width - 1 <= gScreen.geometry.lastColumn; x += width, ++column) {
-    char letters[3];
-    int n = columnLetters(column, letters);
-    if (width < n) {
-      drawText(row, x, slot::Border, "*");
+// The window slots in use: 0 alone, or 1 and 2.
+int firstWindow() { return gWindows.count == 1 ? 0 : 1; }
+int lastWindow() { return gWindows.count == 1 ? 0 : 2; }
+
+// The pointer of a window: the current one's is the cell pointer.
+void pointerOf(int w, int* column, int* row) {
+  if (w == currentWindow()) {
+    *column = gWorksheet.pointerColumn;
+    *row = gWorksheet.pointerRow;
+  } else {
+    *column = windowRecord(w).savedPointerColumn;
+    *row = windowRecord(w).savedPointerRow;
+  }
+}
+
+int gridRows(const WindowRecord& r) { return r.bottomRow - r.topRow; }
+
+// The sheet row on a screen row of a window's grid.
+int sheetRowAt(const WindowRecord& r, int screenRow) {
+  int k = screenRow - r.topRow - 1;
+  return k < r.titleRows ? r.titleFirstRow + k : r.firstRow + k - r.titleRows;
+}
+
+bool inTitleRows(const WindowRecord& r, int row) {
+  return r.titleRows > 0 && row >= r.titleFirstRow && row < r.titleFirstRow + r.titleRows;
+}
+bool inTitleColumns(const WindowRecord& r, int column) {
+  return r.titleColumns > 0 && column >= r.titleFirstColumn && column < r.titleFirstColumn + r.titleColumns;
+}
+
+// The columns a window shows from its origin: the title columns, then the
+// columns from the first shown, hidden ones skipped (shown while columns are
+// being chosen), as long as they fit; a first column wider than the window is
+// shown cut.
+void placeColumns(int w) {
+  WindowRecord& r = windowRecord(w);
+  r.placedCount = 0;
+  int x = r.gridStartColumn;
+  auto place = [&](int column) {
+    int width = columnWidth(column, w);
+    if (x + width - 1 > r.rightColumn) {
+      if (r.placedCount > 0 || x > r.rightColumn) return false;
+      width = r.rightColumn - x + 1;
+    }
+    if (r.placedCount == kMaxPlacedColumns) return false;
+    r.placed[r.placedCount++] = {static_cast<std::int16_t>(column), static_cast<std::int16_t>(x),
+                                 static_cast<std::int16_t>(width)};
+    x += width;
+    return true;
+  };
+  for (int k = 0; k < r.titleColumns; ++k) {
+    if (!place(r.titleFirstColumn + k)) break;
+  }
+  r.lastColumnShown = static_cast<std::int16_t>(r.firstColumn - 1);
+  int last = store::gCellStore.sheetLastColumn;
+  for (int column = r.firstColumn; column <= last && column <= store::kSheetColumns; ++column) {
+    if (isHidden(column) && !gWorksheet.choosingColumns) continue;
+    if (!place(column)) break;
+    r.lastColumnShown = static_cast<std::int16_t>(column);
+  }
+  r.lastRowShown = static_cast<std::int16_t>(r.firstRow + gridRows(r) - r.titleRows - 1);
+}
+
+const PlacedColumn* placedColumn(const WindowRecord& r, int column) {
+  for (int i = 0; i < r.placedCount; ++i) {
+    if (r.placed[i].sheetColumn == column) return &r.placed[i];
+  }
+  return nullptr;
+}
+
+// Moves a window's origin as little as needed for its pointer to be seen.
+void keepPointerVisible(int w) {
+  WindowRecord& r = windowRecord(w);
+  int column = 1, row = 1;
+  pointerOf(w, &column, &row);
+  if (!inTitleRows(r, row)) {
+    int rows = gridRows(r) - r.titleRows;
+    if (rows < 1) rows = 1;
+    if (row < r.firstRow) r.firstRow = static_cast<std::int16_t>(row);
+    if (row >= r.firstRow + rows) r.firstRow = static_cast<std::int16_t>(row - rows + 1);
+  }
+  if (!inTitleColumns(r, column)) {
+    if (column < r.firstColumn) r.firstColumn = static_cast<std::int16_t>(column);
+    for (int guard = 0; guard <= store::kSheetColumns; ++guard) {
+      placeColumns(w);
+      if (placedColumn(r, column) != nullptr || r.firstColumn >= column) break;
+      int next = r.firstColumn + 1;
+      while (next < column && isHidden(next)) ++next;
+      r.firstColumn = static_cast<std::int16_t>(next);
+    }
+  }
+  placeColumns(w);
+}
+
+// }====
+
+// {==== Borders ================================================================
+
+std::uint8_t borderAttribute() { return colour(gWorksheet.bordersOff ? slot::Cell : slot::Border); }
+
+void drawColumnBorder(int w) {
+  WindowRecord& r = windowRecord(w);
+  std::uint8_t attribute = borderAttribute();
+  fill(r.topRow, r.leftColumn, r.rightColumn, attribute);
+  if (gWorksheet.bordersOff) return;
+  if (gWorksheet.borderTextSet) {
+    std::string text = expandLineCodes(gWorksheet.borderText, r.width);
+    drawRaw(r.topRow, r.gridStartColumn, r.rightColumn, attribute, text.data(), static_cast<int>(text.size()));
+    return;
+  }
+  for (int i = 0; i < r.placedCount; ++i) {
+    const PlacedColumn& p = r.placed[i];
+    char letters[4];
+    int n = columnLetters(p.sheetColumn, letters);
+    if (gWorksheet.choosingColumns && isHidden(p.sheetColumn)) letters[n++] = '*';
+    if (p.width < n) {
+      drawRaw(r.topRow, p.screenColumn, r.rightColumn, attribute, "*", 1);
     } else {
-      drawText(row, x + (width - n) / 2, slot::Border, std::string_view(letters, static_cast<std::size_t>(n)));
+      drawRaw(r.topRow, p.screenColumn + (p.width - n) / 2, r.rightColumn, attribute, letters, n);
     }
   }
 }
 
-void drawRowBorder(int screenRow) {
-  int sheetRow = sheetRowAt(screenRow);
-  setOutput(screenRow, 1, slot::Border);
-  shell::PushEmpty();
-  shell::AppendInteger(static_cast<std::int16_t>(sheetRow));
-  shell::SetLength(gScreen.geometry.rowBorderWidth);
-  writeText();
+// The row number left-aligned in the border; from 10,000 on its last four
+// digits, the first n of them (n the ten-thousands digit) in slot 17.
+void drawRowBorder(const WindowRecord& r, int screenRow, int sheetRow) {
+  int width = r.gridStartColumn - r.leftColumn;
+  if (width <= 0) return;
+  std::uint8_t attribute = borderAttribute();
+  fill(screenRow, r.leftColumn, r.gridStartColumn - 1, attribute);
+  if (gWorksheet.bordersOff || sheetRow < 1 || sheetRow > store::gCellStore.sheetLastRow) return;
+  char digits[8];
+  int n = sheetRow < 10000 ? std::snprintf(digits, sizeof digits, "%d", sheetRow)
+                           : std::snprintf(digits, sizeof digits, "%04d", sheetRow % 10000);
+  int leading = sheetRow < 10000 ? 0 : sheetRow / 10000;
+  for (int i = 0; i < n && i < width; ++i) {
+    std::uint8_t a = i < leading ? colour(slot::RowThousands) : attribute;
+    platform::videoPut(screenRow, r.leftColumn + i, static_cast<std::uint8_t>(digits[i]), a);
+  }
 }
 
-void drawGridRow(int screenRow) {
-  drawRowBorder(screenRow);
-  setOutput(screenRow, gridLeft(), slot::Cell);
-  clearToLineEnd();
+// }====
+
+// {==== The grid ==================================================================
+
+// One cell's text at screen column x, cut at `limit`; the gap after a text
+// that ends before the limit is cleared.
+void drawCellText(int screenRow, int x, int limit, const DisplayText& t, std::uint8_t attribute, int skip = 0) {
+  int visible = t.length - skip;
+  if (visible < 0) visible = 0;
+  drawRaw(screenRow, x, limit, attribute, t.text + skip, visible);
+  if (x + visible <= limit) fill(screenRow, x + visible, limit, colour(slot::Cell));
 }
 
-// The pointer on an empty worksheet: every cell is absent, so protected.
-void drawCellPointer() {
-  int x = gridLeft() + (gWorksheet.pointerColumn - 1) * kDefaultColumnWidth;
-  int y = gridTop() + gWorksheet.pointerRow - 1;
-  if (y > gridBottom() || x + kDefaultColumnWidth - 1 > gScreen.geometry.lastColumn) return;
-  shell::PushEmpty();
-  shell::AppendBlanks(kDefaultColumnWidth);
-  setOutput(y, x, slot::PointerProtected);
-  writeText();
+// Whether a cell is drawn at all: it exists, is not shown blank, and is not an
+// empty cell without a visible input fill.
+bool drawnCell(int column, int row, int w) {
+  EffectiveStyle e = effectiveStyle(column, row, w);
+  if (!e.exists || e.blank) return false;
+  std::uint16_t state = store::gCurrentCell.flags & store::kValueStateMask;
+  if (state == store::kStateEmpty) {
+    std::uint16_t fillBits = e.style.attributes & attr::FillMask;
+    return e.input && (fillBits == attr::FillUnderscore || fillBits == attr::FillPeriod);
+  }
+  return true;
 }
+
+// The visible part of a label from a column left of the scrolled part that
+// spills into view, drawn from `start` up to `limit`.
+void drawSpillFromLeft(const WindowRecord& r, int w, int screenRow, int row, int firstScrolled, int start, int limit) {
+  int stop = r.titleColumns > 0 ? r.titleFirstColumn + r.titleColumns : 1;
+  int skipped = 0;  // screen characters of the columns between the label and the scrolled part
+  for (int column = firstScrolled - 1; column >= stop; --column) {
+    if (isHidden(column)) continue;
+    int width = columnWidth(column, w);
+    if (drawnCell(column, row, w)) {
+      DisplayText t;
+      formatCellForDisplay(column, row, width, w, &t);
+      if (t.isLabel && t.length > width + skipped) {
+        drawCellText(screenRow, start, limit, t, t.attribute, width + skipped);
+      }
+      return;
+    }
+    skipped += width;
+  }
+}
+
+void drawGridRow(int w, int screenRow) {
+  WindowRecord& r = windowRecord(w);
+  int row = sheetRowAt(r, screenRow);
+  drawRowBorder(r, screenRow, row);
+  std::uint8_t blank = colour(slot::Cell);
+  fill(screenRow, r.gridStartColumn, r.rightColumn, blank);
+  if (row < 1 || row > store::gCellStore.sheetLastRow) return;
+  int limit = r.rightColumn;
+  int firstScrolled = -1, firstScrolledAt = 0;
+  for (int i = r.placedCount - 1; i >= 0; --i) {
+    const PlacedColumn& p = r.placed[i];
+    if (!inTitleColumns(r, p.sheetColumn)) {
+      firstScrolled = p.sheetColumn;
+      firstScrolledAt = p.screenColumn;
+    }
+    if (!drawnCell(p.sheetColumn, row, w)) continue;
+    int width = p.width < limit - p.screenColumn + 1 ? p.width : limit - p.screenColumn + 1;
+    DisplayText t;
+    formatCellForDisplay(p.sheetColumn, row, width, w, &t);
+    drawCellText(screenRow, p.screenColumn, limit, t, t.attribute);
+    limit = p.screenColumn - 1;
+  }
+  // A label further left may reach into the scrolled part, up to the first
+  // cell drawn there.
+  if (firstScrolled > 1) {
+    int nextDrawn = r.rightColumn;
+    for (int i = 0; i < r.placedCount; ++i) {
+      const PlacedColumn& p = r.placed[i];
+      if (p.sheetColumn >= firstScrolled && !inTitleColumns(r, p.sheetColumn) && drawnCell(p.sheetColumn, row, w)) {
+        nextDrawn = p.screenColumn - 1;
+        break;
+      }
+    }
+    if (!drawnCell(firstScrolled, row, w)) {
+      drawSpillFromLeft(r, w, screenRow, row, firstScrolled, firstScrolledAt, nextDrawn);
+    }
+  }
+}
+
+void drawWindow(int w) {
+  WindowRecord& r = windowRecord(w);
+  drawColumnBorder(w);
+  for (int y = r.topRow + 1; y <= r.bottomRow; ++y) drawGridRow(w, y);
+}
+
+// }====
+
+// {==== Commands ==================================================================
+
+// The rectangle of the whole grid area, for one window.
+void fullRectangle(WindowRecord& r) {
+  const ScreenGeometry& g = gScreen.geometry;
+  r.topRow = g.panelHeight;
+  r.bottomRow = g.statusRow;
+  r.leftColumn = 1;
+  r.rightColumn = g.lastColumn;
+}
+
+void finishRectangle(WindowRecord& r) {
+  r.gridStartColumn = static_cast<std::int16_t>(r.leftColumn + gScreen.geometry.rowBorderWidth);
+  r.width = static_cast<std::int16_t>(r.rightColumn - r.gridStartColumn + 1);
+}
+
+void clearSplit() {
+  if (gWindows.current == 2) {  // window 1 becomes current first
+    WindowRecord& two = gWindows.window[2];
+    std::swap(two.savedPointerColumn, gWorksheet.pointerColumn);
+    std::swap(two.savedPointerRow, gWorksheet.pointerRow);
+    WindowRecord& one = gWindows.window[1];
+    gWorksheet.pointerColumn = one.savedPointerColumn;
+    gWorksheet.pointerRow = one.savedPointerRow;
+    gWindows.current = 1;
+  }
+  WindowRecord single = gWindows.window[1];
+  fullRectangle(single);
+  finishRectangle(single);
+  gWindows.window[0] = single;
+  WindowRecord& two = gWindows.window[2];
+  two.titleRows = two.titleColumns = 0;
+  two.savedPointerColumn = two.savedPointerRow = 1;
+  gWindows.count = 1;
+  gWindows.current = 1;
+}
+
+// }====
 
 }  // namespace
 
@@ -101,6 +349,7 @@ void resetWorksheetDisplay() {
   gWorksheet.pointerColumn = 1;
   gWorksheet.pointerRow = 1;
   gWorksheet.indicatorStart = gScreen.geometry.lastColumn;
+  gWorksheet.indicators.dataFileHeld = true;
   ResetWindowLayout();
 }
 
@@ -112,31 +361,131 @@ int columnLetters(int column, char* out) {
   return n;
 }
 
+bool cellOnScreen(int w, int column, int row, int* screenRow, int* screenColumn) {
+  const WindowRecord& r = windowRecord(w);
+  const PlacedColumn* p = placedColumn(r, column);
+  if (p == nullptr) return false;
+  int k;
+  if (inTitleRows(r, row)) {
+    k = row - r.titleFirstRow;
+  } else {
+    k = r.titleRows + row - r.firstRow;
+    if (row < r.firstRow) return false;
+  }
+  if (k < 0 || k >= gridRows(r)) return false;
+  *screenRow = r.topRow + 1 + k;
+  *screenColumn = p->screenColumn;
+  return true;
+}
+
 void redrawAll() {
   gScreen.worksheetShown = true;
-  drawPanel();
-  drawColumnBorder();
-  for (int r = gridTop(); r <= gridBottom(); ++r) drawGridRow(r);
+  if (gWorksheet.screenFrozen) {
+    gWorksheet.needsRedraw = true;
+    return;
+  }
+  for (int w = firstWindow(); w <= lastWindow(); ++w) {
+    keepPointerVisible(w);
+    drawWindow(w);
+  }
   drawStatusLine();
-  drawCellPointer();
+  drawPanel();
+  showCellPointer();
   gWorksheet.drawnDisplayState = gWorksheet.displayState;
+  gWorksheet.needsRedraw = false;
+}
+
+void redrawRows(int row) {
+  if (gWorksheet.screenFrozen) {
+    gWorksheet.needsRedraw = true;
+    return;
+  }
+  for (int w = firstWindow(); w <= lastWindow(); ++w) {
+    const WindowRecord& r = windowRecord(w);
+    for (int y = r.topRow + 1; y <= r.bottomRow; ++y) {
+      if (sheetRowAt(r, y) == row) drawGridRow(w, y);
+    }
+  }
+  showCellPointer();
+}
+
+void scrollWindowTo(int w, int firstRow) {
+  WindowRecord& r = windowRecord(w);
+  if (firstRow < 1) firstRow = 1;
+  int by = firstRow - r.firstRow;
+  if (by == 0) return;
+  r.firstRow = static_cast<std::int16_t>(firstRow);
+  placeColumns(w);
+  int top = r.topRow + 1 + r.titleRows;  // the scrolled rows: below the titles
+  int rows = r.bottomRow - top + 1;
+  if (gWorksheet.screenFrozen) {
+    gWorksheet.needsRedraw = true;
+    return;
+  }
+  if (by > -rows && by < rows && rows > 0) {
+    if (by > 0) {
+      platform::videoScrollUp(top - 1, r.leftColumn - 1, r.bottomRow - 1, r.rightColumn - 1, by, 0x07);
+      for (int y = r.bottomRow - by + 1; y <= r.bottomRow; ++y) drawGridRow(w, y);
+    } else {
+      platform::videoScrollDown(top - 1, r.leftColumn - 1, r.bottomRow - 1, r.rightColumn - 1, -by, 0x07);
+      for (int y = top; y < top - by; ++y) drawGridRow(w, y);
+    }
+  } else {
+    drawWindow(w);
+  }
 }
 
 void drawPanel() {
+  if (gWorksheet.panelFrozen) {
+    gWorksheet.needsRedraw = true;
+    return;
+  }
   drawPanelLine1();
   drawPanelText(2, gWorksheet.panelLine2);
   drawPanelText(3, gWorksheet.panelLine3);
 }
 
 void drawPanelLine1() {
-  // The address of the current cell and ": "; an absent cell ends the line
-  // after the protection field, which is empty for it, and its blank.
+  if (gWorksheet.panelFrozen) return;
+  int column = gWorksheet.pointerColumn, row = gWorksheet.pointerRow;
   char letters[3];
-  int n = columnLetters(gWorksheet.pointerColumn, letters);
+  int n = columnLetters(column, letters);
   shell::PushText(std::string_view(letters, static_cast<std::size_t>(n)));
-  shell::AppendInteger(gWorksheet.pointerRow);
+  shell::AppendInteger(static_cast<std::int16_t>(row));
   shell::AppendColonBlank();
+  EffectiveStyle e = effectiveStyle(column, row, currentWindow());
+  if (e.input) {
+    shell::AppendText("U");
+  } else if (gWorksheet.protectionOn) {
+    shell::AppendText("PR");
+  }
   shell::AppendBlank();
+  if (e.exists && !e.blank) {
+    std::uint16_t flags = store::gCurrentCell.flags;
+    if (flags & store::kCalculatedBit) shell::AppendText("F ");
+    bool label = store::isTextKind(flags);
+    bool override = (flags & store::kOverrideBit) != 0;
+    shell::Msg kind = store::isSpecialKind(flags) ? shell::Msg::KindFixedLabel
+                      : label ? (override ? shell::Msg::KindLabelOverride : shell::Msg::KindLabel)
+                              : (override ? shell::Msg::KindValueOverride : shell::Msg::KindValue);
+    shell::AppendMessage(kind);
+    switch (flags & store::kValueStateMask) {
+      case store::kStateErr: shell::AppendText("ERR"); break;
+      case store::kStateNa: shell::AppendText("NA"); break;
+      case store::kStateEmpty: break;
+      default:
+        if (label) {
+          store::FindCell(column, row);
+          store::PushCellEditText();  // the text with its prefix
+          shell::Concat();
+        } else {
+          char number[kMaxDisplayText];
+          int length = formatNumber(fk::General, 0, 12, number);
+          shell::AppendBytes(number, length);
+        }
+        break;
+    }
+  }
   shell::Truncate(gScreen.geometry.lastColumn);
   setOutput(1, 1, slot::Panel);
   writeText();
@@ -145,30 +494,58 @@ void drawPanelLine1() {
 
 void drawStatusLine() {
   if (gWorksheet.bottomLineOff) return;
+  if (gWorksheet.panelFrozen) {
+    gWorksheet.needsRedraw = true;
+    return;
+  }
   int row = gScreen.geometry.statusRow + 1;
+  int last = gScreen.geometry.lastColumn;
   setOutput(row, 1, slot::Cell);
   clearToLineEnd();
   std::uint8_t flags = platform::biosKeyboardFlags();
-  struct Indicator {
-    int column;
-    const char* text;
-    bool shown;
-  } indicators[] = {
-      {3, "OVR", gLineEditor.overwrite},
-      {20, "SCR", (flags & platform::kFlagScrollLock) != 0},
-      {24, "NUM", (flags & platform::kFlagNumLock) != 0},
-      {28, "CAP", (flags & platform::kFlagCapsLock) != 0},
-      {32, "CMD", macro::gMacro.level > 0},
-  };
-  for (const Indicator& i : indicators) {
-    if (i.shown) drawText(row, i.column, slot::Indicator, i.text);
+  // A custom text for the modifier held (Alt before Ctrl before Shift), else
+  // the custom text, replaces the indicators.
+  const char* custom = nullptr;
+  if ((flags & platform::kFlagAlt) && gWorksheet.bottomLine[1][0]) {
+    custom = gWorksheet.bottomLine[1];
+  } else if ((flags & platform::kFlagCtrl) && gWorksheet.bottomLine[2][0]) {
+    custom = gWorksheet.bottomLine[2];
+  } else if ((flags & (platform::kFlagLeftShift | platform::kFlagRightShift)) && gWorksheet.bottomLine[3][0]) {
+    custom = gWorksheet.bottomLine[3];
+  } else if (gWorksheet.bottomLine[0][0]) {
+    custom = gWorksheet.bottomLine[0];
   }
-  gWorksheet.indicatorStart = gScreen.geometry.lastColumn;
+  if (custom != nullptr) {
+    std::string text = expandLineCodes(custom, last);
+    drawRaw(row, 1, last, colour(slot::Cell), text.data(), static_cast<int>(text.size()));
+  } else {
+    const IndicatorState& s = gWorksheet.indicators;
+    struct Indicator {
+      int column;
+      const char* text;
+      bool shown;
+    } indicators[] = {
+        {3, "OVR", gLineEditor.overwrite},
+        {7, "END ", s.endPending},
+        {11, s.saveMode < 0 ? "ALL" : "BOTH", s.saveMode != 0},
+        {16, s.combineMode < 0 ? "SUB" : "ADD", s.combineMode != 0},
+        {20, "SCR", (flags & platform::kFlagScrollLock) != 0},
+        {24, "NUM", (flags & platform::kFlagNumLock) != 0},
+        {28, "CAP", (flags & platform::kFlagCapsLock) != 0},
+        {32, "CMD", macro::gMacro.level > 0},
+        {36, "CALC", formula::gRecalc.pending != 0},
+        {41, "RO", !s.dataFileHeld},
+    };
+    for (const Indicator& i : indicators) {
+      if (i.shown) drawText(row, i.column, slot::Indicator, i.text);
+    }
+  }
+  gWorksheet.indicatorStart = static_cast<std::int16_t>(last);
   drawModeIndicator(gWorksheet.mode);
 }
 
 void drawModeIndicator(std::int16_t mode) {
-  if (gWorksheet.bottomLineOff) return;
+  if (gWorksheet.bottomLineOff || gWorksheet.panelFrozen) return;
   int row = gScreen.geometry.statusRow + 1;
   int last = gScreen.geometry.lastColumn;
   // Clear what the previous indicator covered, so no letter of it is left.
@@ -184,6 +561,274 @@ void drawModeIndicator(std::int16_t mode) {
 void setMode(std::int16_t mode) {
   gWorksheet.mode = mode;
   if (gScreen.worksheetShown) drawModeIndicator(mode);
+}
+
+namespace {
+
+void drawPointerCell(bool highlighted) {
+  if (!gScreen.worksheetShown || gWorksheet.screenFrozen) return;
+  int w = currentWindow();
+  int column = gWorksheet.pointerColumn, row = gWorksheet.pointerRow;
+  int y = 0, x = 0;
+  if (!cellOnScreen(w, column, row, &y, &x)) return;
+  const WindowRecord& r = windowRecord(w);
+  const PlacedColumn* p = placedColumn(r, column);
+  DisplayText t;
+  formatCellForDisplay(column, row, p->width, w, &t);
+  if (!highlighted) {
+    // The cell in its own colour again; a long label may have spilled from
+    // it, so the whole grid row is drawn.
+    drawGridRow(w, y);
+    return;
+  }
+  EffectiveStyle e = effectiveStyle(column, row, w);
+  std::uint8_t attribute = colour(e.input ? slot::PointerInput : slot::PointerProtected);
+  if (!drawnCell(column, row, w)) {
+    // Nothing of its own: what a label spilled there stays, in the pointer's colour.
+    for (int i = 0; i < p->width; ++i) platform::videoPut(y, x + i, platform::videoCharAt(y, x + i), attribute);
+    return;
+  }
+  int length = t.length < p->width ? t.length : p->width;
+  drawRaw(y, x, x + p->width - 1, attribute, t.text, length);
+  if (length < p->width) fill(y, x + length, x + p->width - 1, attribute);
+}
+
+}  // namespace
+
+void showCellPointer() { drawPointerCell(true); }
+void hideCellPointer() { drawPointerCell(false); }
+
+std::string expandLineCodes(std::string_view text, int width, int pageNumber) {
+  std::string s(text);
+  // "\A1": the content of a cell.
+  if (s.size() >= 2 && s[0] == '\\') {
+    store::RangeAddress saved = store::gCurrentRange;
+    shell::PushText(s.substr(1));
+    store::gRanges.quietLevel = static_cast<std::int16_t>(store::gRanges.quietLevel - store::kQuietParts);
+    store::ParseCellAddress();
+    store::gRanges.quietLevel = static_cast<std::int16_t>(store::gRanges.quietLevel + store::kQuietParts);
+    shell::Pop();
+    bool valid = store::gRanges.parseStatus == store::kParseValid;
+    int column = store::gRanges.parsedColumn, row = store::gRanges.parsedRow;
+    store::gCurrentRange = saved;
+    if (valid) {
+      s.clear();
+      store::FindCell(column, row);
+      if (store::CellFound()) {
+        std::uint16_t flags = store::gCurrentCell.flags;
+        switch (flags & store::kValueStateMask) {
+          case store::kStateErr: s = "ERR"; break;
+          case store::kStateNa: s = "NA"; break;
+          case store::kStateEmpty: break;
+          default:
+            if (store::isTextKind(flags)) {
+              char buffer[store::kMaxStoredText];
+              s.assign(buffer, static_cast<std::size_t>(store::CopyText(buffer)));
+            } else {
+              store::LoadCellStyle();
+              char number[kMaxDisplayText];
+              store::FindCell(column, row);
+              int n = formatNumber(store::gStyles.working.formatKind, store::gStyles.working.numberFormat, 12, number);
+              s.assign(number, static_cast<std::size_t>(n));
+            }
+            break;
+        }
+      }
+    }
+  }
+  if (s.size() >= 2 && s.front() == '"' && s.back() == '"') s = s.substr(1, s.size() - 2);
+  std::string out;
+  for (char c : s) {
+    if (c == '#') {
+      out += std::to_string(pageNumber);
+    } else if (c == '@') {
+      platform::DosDateTime now = platform::clockNow();
+      char date[16];
+      int year = now.year;
+      const char* month = "JanFebMarAprMayJunJulAugSepOctNovDec" + 3 * ((now.month - 1) % 12);
+      bool twoDigits = year >= 1900 && year <= 1999;
+      std::snprintf(date, sizeof date, twoDigits ? "%02d-%.3s-%02d " : "%02d-%.3s-%04d ", now.day, month,
+                    twoDigits ? year - 1900 : year);
+      out += date;
+    } else {
+      out += c;
+    }
+  }
+  // Left | centre | right.
+  std::size_t bar1 = out.find('|');
+  if (bar1 == std::string::npos) return out.substr(0, static_cast<std::size_t>(width > 0 ? width : 0));
+  std::size_t bar2 = out.find('|', bar1 + 1);
+  std::string left = out.substr(0, bar1);
+  std::string centre = bar2 == std::string::npos ? out.substr(bar1 + 1) : out.substr(bar1 + 1, bar2 - bar1 - 1);
+  std::string right = bar2 == std::string::npos ? std::string() : out.substr(bar2 + 1);
+  std::string line(static_cast<std::size_t>(width > 0 ? width : 0), ' ');
+  auto put = [&line](std::size_t at, const std::string& part) {
+    for (std::size_t i = 0; i < part.size() && at + i < line.size(); ++i) line[at + i] = part[i];
+  };
+  put(0, left);
+  if (centre.size() < line.size()) put((line.size() - centre.size()) / 2, centre);
+  if (right.size() <= line.size()) put(line.size() - right.size(), right);
+  return line;
+}
+
+// ---- Commands ------------------------------------------------------------------------
+
+void layoutWindows() {
+  if (gWindows.count == 1) {
+    WindowRecord& r = gWindows.window[0];
+    fullRectangle(r);
+    finishRectangle(r);
+    return;
+  }
+  WindowRecord& one = gWindows.window[1];
+  WindowRecord& two = gWindows.window[2];
+  const ScreenGeometry& g = gScreen.geometry;
+  if (gWindows.sideBySide) {
+    one.topRow = two.topRow = g.panelHeight;
+    one.bottomRow = two.bottomRow = g.statusRow;
+    if (two.rightColumn > g.lastColumn || two.leftColumn > g.lastColumn) {
+      clearSplit();
+      return;
+    }
+    two.rightColumn = g.lastColumn;
+  } else {
+    one.topRow = g.panelHeight;
+    if (one.bottomRow >= g.statusRow) one.bottomRow = static_cast<std::int16_t>(g.statusRow - 2);
+    two.topRow = static_cast<std::int16_t>(one.bottomRow + 1);
+    two.bottomRow = g.statusRow;
+    if (two.bottomRow - two.topRow < 2) {
+      clearSplit();
+      return;
+    }
+  }
+  finishRectangle(one);
+  finishRectangle(two);
+}
+
+CommandOutcome titlesCommand(int item) {
+  int w = currentWindow();
+  WindowRecord& r = windowRecord(w);
+  keepPointerVisible(w);
+  int column = gWorksheet.pointerColumn, row = gWorksheet.pointerRow;
+  if (item == 4) {
+    if (r.titleRows > 0) r.firstRow = r.titleFirstRow;
+    if (r.titleColumns > 0) r.firstColumn = r.titleFirstColumn;
+    r.titleRows = r.titleColumns = 0;
+  } else {
+    int top = r.titleRows > 0 ? r.titleFirstRow : r.firstRow;
+    int leftmost = r.titleColumns > 0 ? r.titleFirstColumn : r.firstColumn;
+    bool rows = item == 1 || item == 3, columns = item == 2 || item == 3;
+    if ((rows && row <= top) || (columns && column <= leftmost)) return CommandOutcome::Beep;
+    if (columns) {
+      for (int c = leftmost; c < column; ++c) {
+        if (isHidden(c)) return CommandOutcome::HiddenInTitles;
+      }
+    }
+    if (rows) {
+      r.titleFirstRow = static_cast<std::int16_t>(top);
+      r.titleRows = static_cast<std::int16_t>(row - top);
+      r.firstRow = static_cast<std::int16_t>(row);
+    }
+    if (columns) {
+      r.titleFirstColumn = static_cast<std::int16_t>(leftmost);
+      r.titleColumns = static_cast<std::int16_t>(column - leftmost);
+      r.firstColumn = static_cast<std::int16_t>(column);
+    }
+  }
+  ++gWorksheet.displayState;
+  redrawAll();
+  return CommandOutcome::Done;
+}
+
+CommandOutcome windowCommand(int item) {
+  int w = currentWindow();
+  keepPointerVisible(w);
+  int column = gWorksheet.pointerColumn, row = gWorksheet.pointerRow;
+  switch (item) {
+    case 1:
+    case 2: {
+      if (gWindows.count == 2) return CommandOutcome::Beep;
+      WindowRecord& r = gWindows.window[0];
+      int y = 0, x = 0;
+      if (!cellOnScreen(0, column, row, &y, &x)) return CommandOutcome::Beep;
+      WindowRecord one = r, two = r;
+      two.savedPointerColumn = static_cast<std::int16_t>(column);
+      two.savedPointerRow = static_cast<std::int16_t>(row);
+      if (item == 1) {
+        if (row == r.firstRow || y == r.topRow + 1 || y >= r.bottomRow) return CommandOutcome::Beep;
+        one.bottomRow = static_cast<std::int16_t>(y - 1);
+        two.topRow = static_cast<std::int16_t>(y);
+        two.titleRows = 0;
+        two.firstRow = static_cast<std::int16_t>(row);
+        gWindows.sideBySide = false;
+        gWorksheet.pointerRow = static_cast<std::int16_t>(row - 1);  // stays in window 1
+      } else {
+        if (column == r.firstColumn || x == r.gridStartColumn) return CommandOutcome::Beep;
+        one.rightColumn = static_cast<std::int16_t>(x - 1);
+        two.leftColumn = static_cast<std::int16_t>(x);
+        two.titleColumns = 0;
+        two.firstColumn = static_cast<std::int16_t>(column);
+        gWindows.sideBySide = true;
+        // The pointer stays in window 1, on the column left of the split.
+        int left = column - 1;
+        while (left > 1 && isHidden(left)) --left;
+        gWorksheet.pointerColumn = static_cast<std::int16_t>(left);
+      }
+      finishRectangle(one);
+      finishRectangle(two);
+      gWindows.window[1] = one;
+      gWindows.window[2] = two;
+      gWindows.count = 2;
+      gWindows.current = 1;
+      break;
+    }
+    case 3:
+      if (gWindows.count == 1) return CommandOutcome::Beep;
+      clearSplit();
+      break;
+    case 4: {
+      gWindows.synchronised = true;
+      if (gWindows.count == 1) return CommandOutcome::Done;
+      WindowRecord& mine = windowRecord(w);
+      WindowRecord& other = windowRecord(w == 1 ? 2 : 1);
+      bool changed = gWindows.sideBySide ? other.firstRow != mine.firstRow : other.firstColumn != mine.firstColumn;
+      if (gWindows.sideBySide) {
+        other.firstRow = mine.firstRow;
+      } else {
+        other.firstColumn = mine.firstColumn;
+      }
+      if (!changed) return CommandOutcome::Done;
+      break;
+    }
+    case 5:
+      gWindows.synchronised = false;
+      return CommandOutcome::Done;
+    default: return CommandOutcome::Done;
+  }
+  ++gWorksheet.displayState;
+  redrawAll();
+  return CommandOutcome::Done;
+}
+
+void hideColumns(int first, int last, bool hidden) {
+  for (int c = first; c <= last && c <= store::kSheetColumns; ++c) setHidden(c, hidden);
+  ++gWorksheet.displayState;
+}
+
+void setColumnWidths(int first, int last, int width) {
+  if (width < 0) width = 0;
+  if (width > kMaxColumnWidth) width = kMaxColumnWidth;
+  for (int c = first; c <= last && c <= store::kSheetColumns; ++c) {
+    if (c >= 1) gWindows.columnWidth[c] = static_cast<std::int16_t>(width);
+  }
+  ++gWorksheet.displayState;
+}
+
+void setDefaultColumnWidth(int width) {
+  if (width < 1) width = 1;
+  if (width > kMaxColumnWidth) width = kMaxColumnWidth;
+  windowRecord(currentWindow()).defaultColumnWidth = static_cast<std::int16_t>(width);
+  ++gWorksheet.displayState;
 }
 
 }  // namespace display

@@ -1,14 +1,16 @@
-// worksheet_display.h: the worksheet screen: the control panel, the column and
-// row borders, the grid, the status line with its indicators and the mode
-// indicator.
+// worksheet_display.h: the worksheet screen: the control panel, one or two
+// windows each with a column border, a row border and the grid of cells, and
+// the status line with its indicators and the mode indicator.
 //
-// One window over the sheet, drawn from column A and row 1 with the default
-// column width. The cell store, the window records, titles, hidden columns and
-// the second window are drawn here once they exist; until then the grid is
-// that of an empty worksheet.
+// Cells are drawn right to left along a grid row so that a label longer than
+// its column spills right over empty cells up to the next drawn cell; a label
+// from a column scrolled off to the left still shows its visible part. The
+// windows, their origins and titles, column widths and hidden columns are in
+// window_layout.h; cell texts come from value formatting (value_format.h).
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace display {
@@ -24,6 +26,14 @@ constexpr std::int16_t kModeFind = 8;
 constexpr int kPanelLineMax = 80;
 constexpr int kDefaultColumnWidth = 9;
 
+// What the status-line indicators show; each owner sets its own field.
+struct IndicatorState {
+  bool endPending;          // the End key waits for a direction
+  std::int16_t saveMode;    // file save mode: -1 All, 1 Both, 0 Input
+  std::int16_t combineMode; // File combine: -1 subtract, 1 add, 0 copy
+  bool dataFileHeld;        // the data file is reserved for this program (else "RO")
+};
+
 struct WorksheetDisplayState {
   std::int16_t mode;                  // the current mode
   char customIndicator[kPanelLineMax + 1];  // {INDICATE} text
@@ -36,14 +46,34 @@ struct WorksheetDisplayState {
   std::int16_t pointerColumn;         // the cell pointer, 1-based sheet column
   std::int16_t pointerRow;            // and row
   bool bottomLineOff;                 // the status line is hidden
+  char bottomLine[4][kPanelLineMax + 1];  // custom status texts: normal, Alt, Ctrl, Shift
+  bool protectionOn;                  // worksheet protection: protected cells show "PR"
+  bool screenFrozen;                  // {WINDOWSOFF}: the grid is not drawn
+  bool panelFrozen;                   // {PANELOFF}: panel and status line are not drawn
+  bool needsRedraw;                   // something was left undrawn while frozen
+  bool choosingColumns;               // hidden columns are shown, marked "*"
+  bool bordersOff;                    // {BORDERSOFF}: borders drawn blank
+  char borderText[kPanelLineMax + 1]; // {SETBORDER}: the column border's text
+  bool borderTextSet;
+  IndicatorState indicators;
 };
 extern WorksheetDisplayState gWorksheet;
 
-// Start values: READY, pointer at A1, empty panel.
+// Start values: READY, pointer at A1, empty panel, one window.
 void resetWorksheetDisplay();
 
-// Draws the whole screen and records the display state.
+// Draws the whole screen and records the display state: each window's origin
+// moved as little as needed to show its pointer, its border, titles and grid,
+// then the status line, panel line 1 and the cell pointer.
 void redrawAll();
+
+// Redraws the grid rows that show sheet row `row` in each window.
+void redrawRows(int row);
+
+// Moves a window's first row shown to `firstRow`: a move by fewer rows than
+// the window holds scrolls its non-title rows and draws only the uncovered
+// ones; a larger move redraws the window.
+void scrollWindowTo(int window, int firstRow);
 
 // The control panel: line 1 (the current cell), lines 2 and 3 as kept.
 void drawPanel();
@@ -56,7 +86,45 @@ void drawModeIndicator(std::int16_t mode);
 // Sets the mode and draws its indicator.
 void setMode(std::int16_t mode);
 
+// The current cell drawn in the pointer colour (slot 3 on an input cell,
+// else 2), or in its own colour again.
+void showCellPointer();
+void hideCellPointer();
+
 // The letters of a sheet column (1 = A, 27 = AA, 256 = IV).
 int columnLetters(int column, char* out);
+
+// Where a sheet cell is on screen in a window: false when it is not shown.
+bool cellOnScreen(int window, int column, int row, int* screenRow, int* screenColumn);
+
+// A macro-supplied panel, border or status text laid out in `width`: a
+// leading "\" and cell address gives that cell's content; surrounding
+// quotation marks are dropped; "#" is the page number, "@" today's date; "|"
+// divides it into left, centred and right parts.
+std::string expandLineCodes(std::string_view text, int width, int pageNumber = 1);
+
+// ---- Titles, Window and Column commands --------------------------------------------
+
+enum class CommandOutcome { Done, Beep, HiddenInTitles };
+
+// Titles: 1 horizontal, 2 vertical, 3 both, 4 clear.
+CommandOutcome titlesCommand(int item);
+
+// Window: 1 horizontal split, 2 vertical split, 3 clear, 4 synchronise,
+// 5 unsynchronise.
+CommandOutcome windowCommand(int item);
+
+// Recomputes the window rectangles from the screen geometry (one window, or
+// the split as it stands); a horizontal split whose lower window would have
+// fewer than 2 rows is cleared.
+void layoutWindows();
+
+// Columns first .. last hidden or shown again (columns above 256 are left alone).
+void hideColumns(int first, int last, bool hidden);
+
+// Column widths: of columns first .. last (0 resets to the window default),
+// and the current window's default width.
+void setColumnWidths(int first, int last, int width);
+void setDefaultColumnWidth(int width);
 
 }  // namespace display

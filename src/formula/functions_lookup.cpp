@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "display/window_layout.h"
 #include "display/worksheet_display.h"
 #include "formula/evaluator.h"
 #include "formula/formula_code.h"
@@ -256,8 +257,9 @@ void cellAttribute(int first, int column, int row) {
   } else if (name == "PROTECT") {
     ResultInt(first, !exists || (flags & store::kProtectedBit) != 0 ? 1 : 0);
   } else if (name == "WIDTH") {
-    // Column widths are not kept yet: no width can be told.
-    ResultKind(first, kErr);
+    // As the current window shows it: 0 for a hidden column.
+    int window = display::currentWindow();
+    ResultInt(first, display::isHidden(column) ? 0 : display::columnWidth(column, window));
   } else if (name == "PREFIX") {
     if (!label) {
       ResultString(first, "");

@@ -1,15 +1,15 @@
 // functions_text.cpp: the string @functions: @LENGTH, @VALUE, @MID, @CHAR,
 // @CODE, @FIND, @REPEAT, @UPPER, @LOWER, @LEFT, @RIGHT, @REPLACE, @PROPER,
-// @TRIM, @CLEAN, @EXACT.
+// @TRIM, @CLEAN, @EXACT, @STRING.
 //
 // Strings are bytes of code page 437; positions count from 0. Only the
-// letters a-z and A-Z have a case. @STRING waits for the number formatter and
-// has no computation yet (it gives ERR).
+// letters a-z and A-Z have a case.
 #include <algorithm>
 #include <cmath>
 #include <string>
 #include <string_view>
 
+#include "display/value_format.h"
 #include "formula/compiler.h"
 #include "formula/formula_code.h"
 #include "formula/function_support.h"
@@ -264,6 +264,24 @@ void functionExact(int first, int count) {
   if (stringArguments(fn::Exact, first, count)) ResultInt(first, stringAt(first) == stringAt(first + 1) ? 1 : 0);
 }
 
+// @STRING(x, n): x in Fixed with n decimals (0 .. 15) in 40 positions,
+// without the leading blanks; a string x counts as 0. A number too wide for
+// the field gives its asterisks, as a column would.
+void functionString(int first, int count) {
+  if (!stringArguments(fn::String, first, count, false)) return;
+  ConvertToInt(first + 1);
+  if (kindAt(first + 1) != kInt || intAt(first + 1) < 0 || intAt(first + 1) > 15) {
+    ResultKind(first, kErr);
+    return;
+  }
+  int decimals = intAt(first + 1);
+  double value = kindAt(first) == kString ? 0.0 : NumberAt(first);
+  std::uint16_t format = static_cast<std::uint16_t>(decimals | (decimals == 0 ? display::nf::Integer : display::nf::Point));
+  char text[40];
+  int length = display::formatValue(value, 0, format, 40, text);
+  ResultString(first, std::string_view(text, static_cast<std::size_t>(length)));
+}
+
 }  // namespace
 
 void InstallTextFunctions() {
@@ -283,6 +301,7 @@ void InstallTextFunctions() {
   SetFunctionBody(fn::Trim, functionTrim);
   SetFunctionBody(fn::Clean, functionClean);
   SetFunctionBody(fn::Exact, functionExact);
+  SetFunctionBody(fn::String, functionString);
 }
 
 }  // namespace formula

@@ -222,18 +222,6 @@ char prefixOf(std::uint16_t alignment) {
   }
 }
 
-// The alignment code of a prefix character, or -1 for other characters.
-int alignmentOfPrefix(char c) {
-  switch (c) {
-    case '\'': return kAlignLeft;
-    case '"': return kAlignRight;
-    case '^': return kAlignCentre;
-    case '\\': return kAlignRepeat;
-    case '|': return kAlignHidden;
-    default: return -1;
-  }
-}
-
 // }====
 
 // {==== Moving records ========================================================
@@ -280,6 +268,17 @@ void notifySheetMove(int firstColumn) {
 // }====
 
 }  // namespace
+
+int AlignmentOfPrefix(char c) {
+  switch (c) {
+    case '\'': return kAlignLeft;
+    case '"': return kAlignRight;
+    case '^': return kAlignCentre;
+    case '\\': return kAlignRepeat;
+    case '|': return kAlignHidden;
+    default: return -1;
+  }
+}
 
 // {==== Setting up ============================================================
 
@@ -845,7 +844,7 @@ void StoreTopTextAndPop(int runCount) {
 
 void StoreLabel(const char* text, int length, int runCount) {
   if (length > 0) {
-    int alignment = alignmentOfPrefix(text[0]);
+    int alignment = AlignmentOfPrefix(text[0]);
     if (alignment >= 0) {
       std::uint16_t flags = get16(currentForWriting());
       if (isSpecialKind(flags)) {

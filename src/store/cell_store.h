@@ -105,6 +105,8 @@ constexpr std::uint16_t kAlignRight = 0x10;
 constexpr std::uint16_t kAlignCentre = 0x20;
 constexpr std::uint16_t kAlignRepeat = 0x30;
 constexpr std::uint16_t kAlignHidden = 0x40;
+// The alignment code of a prefix character ' " ^ \ |, or -1 for others.
+int AlignmentOfPrefix(char c);
 
 constexpr bool isRunRecord(std::uint16_t flags) { return (flags & (kKindMask | kRunBit)) == (kKindSpecial | kRunBit); }
 constexpr bool isLongData(std::uint16_t flags) { return (flags & (kKindMask | kLongDataBit)) == (kKindSpecial | kLongDataBit); }

@@ -206,6 +206,8 @@ TEST_F(LookupFunctionsTest, CellAttributes) {
   addFlags(1, 1, store::kProtectedBit);  // A1 protected, B1 not
   putLabel(1, 30, "TYPE" + std::string(300, ' '));  // a longer attribute than any
   std::snprintf(shell::gStartup.dataFileName, sizeof shell::gStartup.dataFileName, "C:\\WORK\\SALES.WK1");
+  display::setColumnWidths(2, 2, 14);
+  display::hideColumns(3, 3, true);
   const Case cases[] = {
       {"@CELL(\"type\",Z99)", "STRING \"b\""},
       {"@CELL(\"type\",A1)", "STRING \"v\""},
@@ -234,8 +236,9 @@ TEST_F(LookupFunctionsTest, CellAttributes) {
       {"@CELL(\"row\",AB300)", "INT 300"},
       {"@CELL(\"col\",AB300)", "INT 28"},
       {"@CELL(\"filename\",A1)", "STRING \"C:\\WORK\\SALES.WK1\""},
-      // Column widths are not known yet.
-      {"@CELL(\"width\",A1)", "ERR"},
+      {"@CELL(\"width\",A1)", "INT 9"},  // the window default
+      {"@CELL(\"width\",B1)", "INT 14"},
+      {"@CELL(\"width\",C1)", "INT 0"},  // hidden
       {"@CELL(\"bogus\",A1)", "ERR"},
       {"@CELL(\"\",A1)", "ERR"},
       {"@CELL(\"row \",A1)", "ERR"},

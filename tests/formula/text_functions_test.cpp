@@ -69,6 +69,22 @@ TEST_F(TextFunctionsTest, Value) {
   expectAll(std::begin(cases), std::end(cases));
 }
 
+TEST_F(TextFunctionsTest, StringFormatsInFixed) {
+  const Case cases[] = {
+      {"@STRING(2/3,2)", "STRING \"0.67\""},
+      {"@STRING(-2.5,0)", "STRING \"-3\""},
+      {"@STRING(1234.5,1.9)", "STRING \"1234.5\""},  // n is made an INT
+      {"@STRING(0.125,15)", "STRING \"0.125000000000000\""},
+      {"@STRING(A1,1)", "STRING \"0.0\""},  // a string counts as 0
+      {"@STRING(1E50,2)", "STRING \"****************************************\""},
+      {"@STRING(5,16)", "ERR"},
+      {"@STRING(5,-1)", "ERR"},
+      {"@STRING(@NA,2)", "NA"},
+      {"@STRING(@ERR,2)", "ERR"},
+  };
+  expectAll(std::begin(cases), std::end(cases));
+}
+
 TEST_F(TextFunctionsTest, PiecesByPosition) {
   const Case cases[] = {
       {"@MID(\"abcdef\",2,3)", "STRING \"cde\""},

@@ -1,0 +1,716 @@
+// value_format.cpp: the effective style of a cell, the text a cell shows, the
+// number engine and the Format command's choices.
+#include "display/value_format.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "display/international_settings.h"
+#include "display/screen_output.h"
+#include "display/window_layout.h"
+#include "formula/date_time.h"
+
+namespace display {
+
+ZeroDisplayState gZeroDisplay;
+
+void resetZeroDisplay() {
+  gZeroDisplay.zeroSuppression = false;
+  gZeroDisplay.zeroLabelLength = 0;
+}
+
+void setZeroLabel(std::string_view text) {
+  std::size_t n = text.size() < kMaxZeroLabel ? text.size() : kMaxZeroLabel;
+  std::memcpy(gZeroDisplay.zeroLabel, text.data(), n);
+  gZeroDisplay.zeroLabelLength = static_cast<std::int16_t>(n);
+}
+
+// {==== The effective style ======================================================
+
+EffectiveStyle effectiveStyle(int column, int row, int window) {
+  EffectiveStyle e{};
+  store::FindCell(column, row);
+  if (!store::CellFound()) {
+    e.blank = true;
+    return e;
+  }
+  std::uint16_t flags = store::gCurrentCell.flags;
+  e.exists = true;
+  e.flags = flags;
+  if (store::isSpecialKind(flags)) {
+    // A run record has no style: its flag word gives the alignment, the
+    // secured bit and the tab stop.
+    e.style.attributes = static_cast<std::uint16_t>(flags & store::kAlignmentMask);
+    if (flags & store::kSecuredBit) e.style.attributes |= attr::Secured;
+    if (flags & store::kTabStopBit) e.style.attributes |= attr::TabStop;
+  } else {
+    int i = flags & store::kStyleMask;
+    const store::CellStyle& fallback = windowRecord(window).defaultStyle;
+    std::uint16_t defaultBlank = fallback.attributes & attr::Blank;
+    e.style.attributes = store::gStyles.attributes[i];
+    e.style.numberFormat = store::gStyles.numberFormat[i];
+    if (store::isTextKind(flags)) {
+      e.style.attributes |= defaultBlank;
+    } else {
+      e.style.formatKind = store::gStyles.formatKind[i];
+      if (e.style.formatKind & fk::FollowDefault) {
+        e.style.formatKind = fallback.formatKind;
+        e.style.numberFormat = fallback.numberFormat;
+        e.style.attributes |= defaultBlank;
+      }
+    }
+  }
+  if (!gInternational.parenthesesAllowed) e.style.numberFormat &= static_cast<std::uint16_t>(~nf::Parentheses);
+  e.blank = (e.style.attributes & attr::Blank) != 0;
+  e.input = (flags & store::kProtectedBit) == 0;
+  return e;
+}
+
+int colourSlot(const EffectiveStyle& e) {
+  if (!e.exists || e.blank) return slot::Cell;
+  if (e.flags & store::kOverrideBit) return slot::Override;
+  if (e.style.attributes & attr::Highlight) return slot::Highlighted;
+  if (e.flags & store::kDrillBit) return slot::DrillDown;
+  if (e.input) return slot::InputCell;
+  return slot::Cell;
+}
+
+// }====
+
+// {==== Decimal text ===============================================================
+
+int decimalText(double value, char* out) {
+  if (value == 0) value = 0;  // no "-0"
+  char* end = out + kMaxDecimalText;
+  std::to_chars_result r = std::to_chars(out, end, value, std::chars_format::scientific);
+  // The shortest text has 17 significant digits at most; 16 is the limit.
+  int digits = 0;
+  for (char* p = out; p < r.ptr && *p != 'e'; ++p) digits += (*p >= '0' && *p <= '9');
+  if (digits > 16) r = std::to_chars(out, end, value, std::chars_format::scientific, 15);
+  return static_cast<int>(r.ptr - out);
+}
+
+namespace {
+
+int integerText(long long value, char* out) {
+  return static_cast<int>(std::to_chars(out, out + kMaxDecimalText, value).ptr - out);
+}
+
+// }====
+
+// {==== The number engine ============================================================
+
+constexpr int kMaxDigits = 400;  // a folded exponent of 99 with 16 digits, and room to round
+
+enum class Mode { Asked, General, GeneralRetrying, GeneralScientific };
+
+struct DigitText {
+  char digit[kMaxDigits];  // '0' .. '9'
+  int count;               // digits in the buffer
+  int integerDigits;       // of them, before the point (may be negative while folding)
+  int exponent;
+  bool negative;
+};
+
+bool parseDigits(std::string_view text, DigitText* d) {
+  d->count = 0;
+  d->integerDigits = 0;
+  d->exponent = 0;
+  d->negative = false;
+  bool inFraction = false;
+  std::size_t i = 0;
+  for (; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == 'E' || c == 'e' || c == 'D' || c == 'd') break;
+    if (c == '-') {
+      d->negative = true;
+    } else if (c == '.') {
+      inFraction = true;
+    } else if (c >= '0' && c <= '9') {
+      if (d->count >= 40) return false;  // no value has this many digits
+      d->digit[d->count++] = c;
+      if (!inFraction) ++d->integerDigits;
+    }
+  }
+  if (i < text.size()) {  // the exponent after its letter
+    bool negativeExponent = false;
+    if (++i < text.size() && (text[i] == '+' || text[i] == '-')) negativeExponent = text[i++] == '-';
+    int e = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+      if (e < 1000) e = e * 10 + (text[i] - '0');
+    }
+    d->exponent = negativeExponent ? -e : e;
+  }
+  return d->count > 0 && d->exponent <= 99 && d->exponent >= -99;
+}
+
+void removeLeadingDigit(DigitText* d) {
+  std::memmove(d->digit, d->digit + 1, static_cast<std::size_t>(d->count - 1));
+  --d->count;
+}
+
+void insertLeadingDigit(DigitText* d, char c) {
+  std::memmove(d->digit + 1, d->digit, static_cast<std::size_t>(d->count));
+  d->digit[0] = c;
+  ++d->count;
+}
+
+// Leading zeros go while fraction digits are left; the point stays after the
+// same number of digits, so each one moves the exponent down.
+void stripLeadingZeros(DigitText* d) {
+  while (d->count - d->integerDigits > 0 && d->digit[0] == '0') {
+    removeLeadingDigit(d);
+    --d->exponent;
+  }
+}
+
+// Exactly one digit before the point.
+void toScientific(DigitText* d) {
+  if (d->count == 0) d->digit[d->count++] = '0';
+  int shift = d->integerDigits - 1;
+  d->exponent += shift;
+  d->integerDigits = 1;
+}
+
+// The exponent folded into the digits.
+bool toFixed(DigitText* d) {
+  d->integerDigits += d->exponent;
+  d->exponent = 0;
+  while (d->integerDigits < 0) {
+    insertLeadingDigit(d, '0');
+    ++d->integerDigits;
+  }
+  while (d->count < d->integerDigits) {
+    if (d->count >= kMaxDigits - 1) return false;
+    d->digit[d->count++] = '0';
+  }
+  return d->count < kMaxDigits - 1;
+}
+
+// The fraction made `decimals` digits long: zeros appended, or rounded half
+// up (cut when `cut`). Returns whether digits were cut.
+bool setDecimals(DigitText* d, int decimals, bool cut, bool scientific) {
+  int keep = d->integerDigits + decimals;
+  while (d->count < keep) d->digit[d->count++] = '0';
+  if (d->count == keep) return false;
+  bool roundUp = !cut && d->digit[keep] >= '5';
+  d->count = keep;
+  if (roundUp) {
+    int i = keep - 1;
+    for (; i >= 0; --i) {
+      if (d->digit[i] == '9') {
+        d->digit[i] = '0';
+      } else {
+        ++d->digit[i];
+        break;
+      }
+    }
+    if (i < 0) {
+      if (scientific) {
+        // 9.99 became 0.00: it is 1.00 of the next power.
+        if (d->count > 0) d->digit[0] = '1';
+        ++d->exponent;
+      } else {
+        insertLeadingDigit(d, '1');
+        ++d->integerDigits;
+      }
+    }
+  }
+  return cut;
+}
+
+// Right-to-left writer into the usable positions of a field.
+struct FieldWriter {
+  char* field;
+  int position;  // the next character goes just left of here
+  bool put(char c) {
+    if (position == 0) return false;
+    field[--position] = c;
+    return true;
+  }
+};
+
+bool layoutOnce(const DigitText& parsed, char* field, int usable, std::uint16_t formatKind, std::uint16_t numberFormat,
+                Mode mode, int* decimals) {
+  DigitText d = parsed;
+  const InternationalSettings& in = gInternational;
+  bool scientific = mode == Mode::GeneralScientific || (mode == Mode::Asked && (numberFormat & nf::Scientific));
+
+  // Normalize: scientific form starts at the first non-zero digit; fixed
+  // form keeps the digits as they came.
+  if (scientific) {
+    stripLeadingZeros(&d);
+    toScientific(&d);
+  } else if (!toFixed(&d)) {
+    return false;
+  }
+
+  // Decimals.
+  if (mode == Mode::General) {
+    int fraction = d.count - d.integerDigits;
+    int most = 11 - d.integerDigits;
+    *decimals = most > 0 && fraction > most ? most : fraction;
+  }
+  int wanted = *decimals;
+  bool cut = setDecimals(&d, wanted, mode == Mode::GeneralRetrying, scientific);
+  if (d.exponent > 99 || d.exponent < -99) return false;
+
+  // Output, from the right.
+  for (int i = 0; i < usable; ++i) field[i] = ' ';
+  FieldWriter w{field, usable};
+  bool negative = d.negative;
+  bool parentheses = negative && (numberFormat & nf::Parentheses);
+  bool creditDebit = (numberFormat & nf::CreditDebit) != 0;
+  if (creditDebit && !(w.put('R') && w.put(negative ? 'C' : 'D'))) return false;
+  if (parentheses && !w.put(')')) return false;
+  if ((numberFormat & nf::Currency) && !in.currencyBefore && in.currencyChar && !w.put(in.currencyChar)) return false;
+  if ((numberFormat & nf::Percent) && !w.put('%')) return false;
+  if (scientific) {
+    int e = d.exponent < 0 ? -d.exponent : d.exponent;
+    if (!(w.put(static_cast<char>('0' + e % 10)) && w.put(static_cast<char>('0' + e / 10)) &&
+          w.put(d.exponent < 0 ? '-' : '+') && w.put('E'))) {
+      return false;
+    }
+  }
+  int fractionEnd = d.count;
+  if ((numberFormat & nf::DropZeros) && !cut) {
+    while (fractionEnd > d.integerDigits && d.digit[fractionEnd - 1] == '0') --fractionEnd;
+  }
+  if (mode == Mode::GeneralRetrying) {
+    // A general value never shows as a bare zero.
+    bool allZero = true;
+    for (int i = 0; i < fractionEnd; ++i) allZero = allZero && d.digit[i] == '0';
+    if (allZero) return false;
+  }
+  for (int i = fractionEnd - 1; i >= d.integerDigits; --i) {
+    if (!w.put(d.digit[i])) return false;
+  }
+  if ((fractionEnd > d.integerDigits || (numberFormat & nf::Point)) && !w.put(in.decimalPointChar)) return false;
+  if (d.integerDigits == 0) {
+    if (!w.put('0')) return false;
+  } else {
+    bool grouped = (numberFormat & nf::Thousands) && in.thousandsSeparatorChar != 0;
+    int room = grouped ? d.integerDigits + (d.integerDigits - 1) / 3 : d.integerDigits;
+    if (room > w.position) return false;
+    for (int i = d.integerDigits - 1, n = 0; i >= 0; --i, ++n) {
+      if (grouped && n > 0 && n % 3 == 0) w.put(in.thousandsSeparatorChar);
+      w.put(d.digit[i]);
+    }
+  }
+  if ((numberFormat & nf::Currency) && in.currencyBefore && in.currencyChar && !w.put(in.currencyChar)) return false;
+  if (!creditDebit) {
+    if (parentheses) {
+      if (!w.put('(')) return false;
+    } else if (formatKind & fk::PlusSign) {
+      if (!w.put(negative ? '-' : '+')) return false;
+    } else if (negative && !w.put('-')) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool layoutNumber(std::string_view text, char* field, int usable, std::uint16_t formatKind, std::uint16_t numberFormat) {
+  if (usable <= 0) return false;
+  DigitText parsed;
+  if (!parseDigits(text, &parsed)) return false;
+  bool scientific = (numberFormat & nf::Scientific) != 0;
+  int decimals = numberFormat & nf::Decimals;
+  if (scientific || !(formatKind & fk::General)) {
+    return layoutOnce(parsed, field, usable, formatKind, numberFormat, Mode::Asked, &decimals);
+  }
+  // General: fixed form first, unless the value is too large or too small
+  // for it; then digits cut one decimal at a time; then scientific with the
+  // room that is left.
+  DigitText probe = parsed;
+  stripLeadingZeros(&probe);
+  int place = probe.exponent + probe.integerDigits;
+  if (place >= -8 && place <= 15) {
+    if (layoutOnce(parsed, field, usable, formatKind, numberFormat, Mode::General, &decimals)) return true;
+    while (--decimals >= 0) {
+      if (layoutOnce(parsed, field, usable, formatKind, numberFormat, Mode::GeneralRetrying, &decimals)) return true;
+    }
+  }
+  decimals = usable - 7;
+  return decimals > 0 && layoutOnce(parsed, field, usable, formatKind, numberFormat, Mode::GeneralScientific, &decimals);
+}
+
+// {==== Dates, times, bars ==============================================================
+
+namespace {
+
+void fillWith(char* out, int width, char c) {
+  for (int i = 0; i < width; ++i) out[i] = c;
+}
+
+// Right-aligned in width - 1 with the margin blank, or asterisks.
+void placeRight(const char* text, int length, char* out, int width) {
+  if (length > width - 1) {
+    fillWith(out, width, '*');
+    return;
+  }
+  fillWith(out, width, ' ');
+  std::memcpy(out + width - 1 - length, text, static_cast<std::size_t>(length));
+}
+
+void putTwo(char* out, int* n, int value) {
+  if (value < 0 || value > 99) {
+    out[(*n)++] = '?';
+    out[(*n)++] = '?';
+    return;
+  }
+  out[(*n)++] = static_cast<char>('0' + value / 10);
+  out[(*n)++] = static_cast<char>('0' + value % 10);
+}
+
+void putYear(char* out, int* n, int yearFrom1900) {
+  int year = yearFrom1900 + 1900;
+  if (year >= 1900 && year <= 1999) {
+    putTwo(out, n, year % 100);
+  } else {
+    putTwo(out, n, year / 100);
+    putTwo(out, n, year % 100);
+  }
+}
+
+void putMonthName(char* out, int* n, int month) {
+  static const char kMonths[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
+  for (int i = 0; i < 3; ++i) out[(*n)++] = kMonths[3 * (month - 1) + i];
+}
+
+// The text of a date or time code, or -1 when the value has none.
+int dateTimeText(double value, int code, char* out) {
+  int n = 0;
+  const InternationalSettings& in = gInternational;
+  if (code >= datecode::DayMonthYear && code <= datecode::ShortDate) {
+    formula::CalendarDate date{};
+    double serial = std::trunc(value);
+    if (!(serial >= 0 && serial <= formula::kLastSerial) ||
+        !formula::SerialToDate(static_cast<std::int32_t>(serial), &date)) {
+      return -1;
+    }
+    int mode = in.dateMode;
+    switch (code) {
+      case datecode::DayMonthYear:
+        putTwo(out, &n, date.day), out[n++] = '-', putMonthName(out, &n, date.month), out[n++] = '-';
+        putYear(out, &n, date.year);
+        break;
+      case datecode::DayMonth:
+        putTwo(out, &n, date.day), out[n++] = '-', putMonthName(out, &n, date.month);
+        break;
+      case datecode::MonthYear:
+        putMonthName(out, &n, date.month), out[n++] = '-', putYear(out, &n, date.year);
+        break;
+      case datecode::LongDate:
+        if (mode == 4) {
+          putYear(out, &n, date.year), out[n++] = '-', putTwo(out, &n, date.month), out[n++] = '-';
+          putTwo(out, &n, date.day);
+        } else {
+          char sep = mode == 3 ? '.' : '/';
+          bool dayFirst = mode == 2 || mode == 3;
+          putTwo(out, &n, dayFirst ? date.day : date.month), out[n++] = sep;
+          putTwo(out, &n, dayFirst ? date.month : date.day), out[n++] = sep;
+          putYear(out, &n, date.year);
+        }
+        break;
+      default: {  // short date
+        char sep = mode == 3 ? '.' : mode == 4 ? '-' : '/';
+        bool dayFirst = mode == 2 || mode == 3;
+        putTwo(out, &n, dayFirst ? date.day : date.month), out[n++] = sep;
+        putTwo(out, &n, dayFirst ? date.month : date.day);
+        break;
+      }
+    }
+    return n;
+  }
+  if (code >= datecode::Time12Seconds && code <= datecode::ShortTime) {
+    if (!(value >= 0) || !std::isfinite(value)) return -1;
+    formula::ClockTime t = formula::TimeOfDay(value);
+    if (code == datecode::Time12Seconds || code == datecode::Time12) {
+      int hour = t.hour > 12 ? t.hour - 12 : t.hour == 0 ? 12 : t.hour;
+      putTwo(out, &n, hour), out[n++] = ':', putTwo(out, &n, t.minute);
+      if (code == datecode::Time12Seconds) out[n++] = ':', putTwo(out, &n, t.second);
+      std::memcpy(out + n, t.hour < 12 ? " AM" : " PM", 3);
+      return n + 3;
+    }
+    int mode = in.timeMode;
+    char first = mode == 2 ? '.' : mode == 3 ? ',' : mode == 4 ? 'h' : ':';
+    char second = mode == 4 ? 'm' : first;
+    putTwo(out, &n, t.hour), out[n++] = first, putTwo(out, &n, t.minute);
+    if (code == datecode::LongTime) {
+      out[n++] = second, putTwo(out, &n, t.second);
+      if (mode == 4) out[n++] = 's';
+    } else if (mode == 4) {
+      out[n++] = 'm';
+    }
+    return n;
+  }
+  return -1;
+}
+
+void specialNumberText(double value, const store::CellStyle& style, char* out, int width) {
+  char text[32];
+  if (style.formatKind & fk::YesNo) {
+    text[0] = value == 0 ? 'N' : 'Y';
+    placeRight(text, 1, out, width);
+  } else if (style.formatKind & fk::Bar) {
+    double n = std::trunc(value);
+    double count = n < 0 ? -n : n;
+    if (!(count <= width)) {
+      fillWith(out, width, '*');
+      return;
+    }
+    fillWith(out, width, ' ');
+    if (count == 0) out[0] = gInternational.decimalPointChar;
+    for (int i = 0; i < static_cast<int>(count); ++i) out[i] = n > 0 ? '+' : '-';
+  } else {
+    int n = dateTimeText(value, style.numberFormat & nf::Decimals, text);
+    if (n < 0) fillWith(out, width, '*');
+    else placeRight(text, n, out, width);
+  }
+}
+
+// }====
+
+// {==== Cells =============================================================================
+
+// A label's text in a column: short ones aligned, long ones whole.
+int labelText(const char* text, int length, std::uint16_t alignment, char* out, int width) {
+  if (length == 0) {
+    fillWith(out, width, ' ');
+    return width;
+  }
+  if (alignment == store::kAlignRepeat) {
+    for (int i = 0; i < width; ++i) out[i] = text[i % length];
+    return width;
+  }
+  if (length >= width) {
+    int n = length < kMaxDisplayText ? length : kMaxDisplayText;
+    std::memcpy(out, text, static_cast<std::size_t>(n));
+    return n;
+  }
+  fillWith(out, width, ' ');
+  int at = alignment == store::kAlignRight ? width - 1 - length
+           : alignment == store::kAlignCentre ? (width - length) / 2
+                                              : 0;
+  std::memcpy(out + at, text, static_cast<std::size_t>(length));
+  return width;
+}
+
+// The value moved one unit in the last place away from zero, so that a
+// value just below a half rounds as the decimal text it was entered as.
+double nudged(double value) {
+  if (value == 0 || !std::isfinite(value)) return value;
+  std::uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  if ((bits & 0xFFFFFFFFFFFFull) != 0xFFFFFFFFFFFFull) ++bits;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+void numberText(const EffectiveStyle& e, char* out, int width) {
+  bool isLong = (e.flags & store::kKindMask) == store::kKindLong;
+  double value = store::ReadReal();
+  const store::CellStyle& s = e.style;
+  if (value == 0 && (gZeroDisplay.zeroSuppression || (s.numberFormat & nf::BlankZero))) {
+    fillWith(out, width, ' ');
+    return;  // the zero label is handled by the caller
+  }
+  if ((s.numberFormat & nf::DateTime) || (s.formatKind & (fk::Bar | fk::YesNo))) {
+    specialNumberText(value, s, out, width);
+    return;
+  }
+  if (width == 1) {
+    out[0] = '*';
+    return;
+  }
+  bool percent = (s.numberFormat & nf::Percent) != 0;
+  bool parentheses = (s.numberFormat & nf::Parentheses) != 0;
+  int usable = percent || (parentheses && value < 0) ? width : width - 1;
+  if (percent) value *= 100;
+  char digits[kMaxDecimalText];
+  int n;
+  if (isLong && !percent) {
+    n = integerText(store::ReadLong(), digits);
+  } else if (isLong) {
+    n = integerText(static_cast<long long>(store::ReadLong()) * 100, digits);
+  } else if ((s.numberFormat & nf::Integer) && !parentheses && std::fabs(value) < 2147483648.0) {
+    n = integerText(static_cast<long long>(std::fabs(value) < 0.5 ? 0 : std::round(value)), digits);
+  } else {
+    n = decimalText(nudged(value), digits);
+  }
+  fillWith(out, width, ' ');
+  if (!layoutNumber(std::string_view(digits, static_cast<std::size_t>(n)), out, usable, s.formatKind, s.numberFormat)) {
+    fillWith(out, width, '*');
+  }
+}
+
+}  // namespace
+
+void formatCellForDisplay(int column, int row, int width, int window, DisplayText* out) {
+  if (width < 1) width = 1;
+  if (width > kMaxDisplayText) width = kMaxDisplayText;
+  EffectiveStyle e = effectiveStyle(column, row, window);
+  out->length = static_cast<std::int16_t>(width);
+  out->isLabel = false;
+  out->slot = static_cast<std::int16_t>(colourSlot(e));
+  out->attribute = colour(out->slot);
+  char* text = out->text;
+  if (!e.exists || e.blank) {
+    fillWith(text, width, ' ');
+    return;
+  }
+  std::uint16_t state = e.flags & store::kValueStateMask;
+  if (state == store::kStateErr || state == store::kStateNa) {
+    const char* word = state == store::kStateErr ? "ERR" : "NA";
+    placeRight(word, static_cast<int>(std::strlen(word)), text, width);
+    return;
+  }
+  if (state == store::kStateEmpty) {
+    // An empty input cell shows its fill between a blank at each end.
+    std::uint16_t fillBits = e.style.attributes & attr::FillMask;
+    char c = fillBits == attr::FillUnderscore ? '_' : fillBits == attr::FillPeriod ? '.' : ' ';
+    fillWith(text, width, ' ');
+    if (e.input && fillBits != 0) {
+      for (int i = 1; i < width - 1; ++i) text[i] = c;
+    }
+    return;
+  }
+  if (store::isTextKind(e.flags)) {
+    char label[store::kMaxStoredText];
+    int length = store::CopyText(label);
+    out->isLabel = true;
+    out->length = static_cast<std::int16_t>(
+        labelText(label, length, e.style.attributes & store::kAlignmentMask, text, width));
+    return;
+  }
+  if (store::ReadReal() == 0 && !(e.style.numberFormat & nf::BlankZero) && gZeroDisplay.zeroSuppression &&
+      gZeroDisplay.zeroLabelLength > 0) {
+    const char* label = gZeroDisplay.zeroLabel;
+    int length = gZeroDisplay.zeroLabelLength;
+    std::uint16_t alignment = store::kAlignLeft;
+    int prefix = store::AlignmentOfPrefix(label[0]);
+    if (prefix >= 0) {
+      alignment = static_cast<std::uint16_t>(prefix);
+      ++label;
+      --length;
+    }
+    out->isLabel = true;
+    out->length = static_cast<std::int16_t>(labelText(label, length, alignment, text, width));
+    return;
+  }
+  numberText(e, text, width);
+}
+
+namespace {
+
+int withoutLeadingBlanks(char* field, int width) {
+  int start = 0;
+  while (start < width && field[start] == ' ') ++start;
+  std::memmove(field, field + start, static_cast<std::size_t>(width - start));
+  return width - start;
+}
+
+int formatDigits(const char* digits, int n, std::uint16_t formatKind, std::uint16_t numberFormat, int width,
+                 char* out) {
+  if (width < 1) return 0;
+  if (!gInternational.parenthesesAllowed) numberFormat &= static_cast<std::uint16_t>(~nf::Parentheses);
+  if (!layoutNumber(std::string_view(digits, static_cast<std::size_t>(n)), out, width, formatKind, numberFormat)) {
+    fillWith(out, width, '*');
+    return width;
+  }
+  return withoutLeadingBlanks(out, width);
+}
+
+}  // namespace
+
+int formatValue(double value, std::uint16_t formatKind, std::uint16_t numberFormat, int width, char* out) {
+  char digits[kMaxDecimalText];
+  int n = decimalText(value, digits);
+  return formatDigits(digits, n, formatKind, numberFormat, width, out);
+}
+
+int formatValue(std::int32_t value, std::uint16_t formatKind, std::uint16_t numberFormat, int width, char* out) {
+  char digits[kMaxDecimalText];
+  int n = integerText(value, digits);
+  return formatDigits(digits, n, formatKind, numberFormat, width, out);
+}
+
+int formatNumber(std::uint16_t formatKind, std::uint16_t numberFormat, int width, char* out) {
+  std::uint16_t flags = store::gCurrentCell.position.offset >= 0 ? store::gCurrentCell.flags : 0;
+  if (!store::isTextKind(flags) && (flags & store::kKindMask) == store::kKindLong) {
+    return formatValue(store::ReadLong(), formatKind, numberFormat, width, out);
+  }
+  return formatValue(store::ReadReal(), formatKind, numberFormat, width, out);
+}
+
+// }====
+
+// {==== The Format command ================================================================
+
+store::CellStyle applyFormatChoice(int choice, int decimals, store::CellStyle s, bool rangeMode) {
+  if (choice < 1 || choice > 31 || choice == 3 || choice == 4 || choice == 19) return s;
+  if (decimals < 0) decimals = 0;
+  if (decimals > 15) decimals = 15;
+  std::uint16_t d = static_cast<std::uint16_t>(decimals);
+  std::uint16_t pointOrInteger = d == 0 ? nf::Integer : nf::Point;
+  if (rangeMode) s.formatKind &= static_cast<std::uint16_t>(~fk::FollowDefault);
+  auto clear = [&s] {
+    s.attributes &= static_cast<std::uint16_t>(~attr::Hidden);
+    s.formatKind &= static_cast<std::uint16_t>(~fk::Cleared);
+    s.numberFormat = 0;
+  };
+  switch (choice) {
+    case 1: clear(), s.formatKind |= fk::Marked; break;
+    case 2: clear(), s.attributes |= attr::Hidden; break;
+    case 5:
+      s.formatKind |= fk::PlusSign;
+      s.numberFormat &= static_cast<std::uint16_t>(~(nf::CreditDebit | nf::Parentheses));
+      break;
+    case 6:
+      s.formatKind &= static_cast<std::uint16_t>(~fk::PlusSign);
+      s.numberFormat &= static_cast<std::uint16_t>(~(nf::CreditDebit | nf::Parentheses));
+      break;
+    case 7:
+      s.formatKind &= static_cast<std::uint16_t>(~fk::PlusSign);
+      s.numberFormat |= nf::Parentheses;
+      break;
+    case 8:
+      s.formatKind &= static_cast<std::uint16_t>(~fk::PlusSign);
+      s.numberFormat |= nf::CreditDebit;
+      break;
+    case 9: clear(), s.numberFormat = d | nf::Thousands | nf::Parentheses | pointOrInteger; break;
+    case 10: s.numberFormat |= nf::Point; break;
+    case 11: s.numberFormat |= nf::DropZeros; break;
+    case 12: clear(), s.numberFormat = d | nf::Percent | pointOrInteger; break;
+    case 13: clear(), s.numberFormat = d | nf::Thousands | nf::Currency | nf::Parentheses | pointOrInteger; break;
+    case 14: clear(), s.formatKind |= fk::General, s.numberFormat = nf::DropZeros; break;
+    case 15: clear(), s.numberFormat = d | pointOrInteger; break;
+    case 16: clear(), s.numberFormat = nf::Integer; break;
+    case 17: clear(), s.numberFormat = d | nf::Scientific; break;
+    case 18: clear(), s.formatKind |= fk::Bar; break;
+    case 20:
+      s.formatKind = fk::FollowDefault;
+      s.numberFormat = 0;
+      s.attributes &= static_cast<std::uint16_t>(~attr::Hidden);
+      break;
+    case 21: clear(), s.formatKind |= fk::YesNo; break;
+    case 31: s.numberFormat |= nf::BlankZero; break;
+    default:  // 22 .. 30: the date and time codes
+      clear(), s.numberFormat = static_cast<std::uint16_t>(nf::DateTime | (choice - 21));
+      break;
+  }
+  return s;
+}
+
+void formatWindowDefault(int choice, int decimals) {
+  store::CellStyle& s = windowRecord(currentWindow()).defaultStyle;
+  s = applyFormatChoice(choice, decimals, s, false);
+}
+
+// }====
+
+}  // namespace display

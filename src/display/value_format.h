@@ -1,0 +1,188 @@
+// value_format.h: the cell format codes, and the text a cell shows in a
+// column of a given width.
+//
+// A cell's style is three words (`store::CellStyle`), interned in the style
+// table of the cell store; a cell holds its index in the low byte of its flag
+// word. A special-kind cell has no index: its flag word gives the label
+// alignment (0x70), the secured bit (0x80) and the tab stop (0x04). A number
+// cell whose formatKind says "follow default" takes its formatKind and
+// numberFormat from the default style of the window being drawn.
+//
+// Every text is built from the right end of its field leftwards; the last
+// position of a column is a margin that stays blank (except for percent, for
+// negative numbers in parentheses, bars, repeated and long labels and input
+// fills). A number that does not fit becomes a row of asterisks.
+//
+// The layout engine (`layoutNumber`) works on the decimal text of a value:
+//
+//   parse      sign, digits (integer and fraction), exponent after E or D
+//   normalize  general and scientific strip leading zeros; general picks
+//              fixed form for 1e-9 <= |x| < 1e15 (by the digits' position),
+//              else scientific with U - 7 decimals
+//   decimals   zeros appended, or rounded half up (general retrying: cut)
+//   output     from the right: CR/DR, ")", currency after, "%", exponent,
+//              fraction and point, grouped integer digits, currency before,
+//              sign; then blanks
+//
+// A general number that does not fit is laid out again with one decimal
+// fewer, its digits cut rather than rounded, down to no decimals, and then in
+// scientific form; a general value never shows as a bare zero.
+//
+// Formatting runs for every visible cell on every redraw: it works in fixed
+// buffers, resolves a style by index and allocates nothing.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "store/cell_store.h"
+
+namespace display {
+
+// ---- Style words ------------------------------------------------------------------
+
+// attributes
+namespace attr {
+constexpr std::uint16_t AlignMask = 0x0070;       // label alignment (store::kAlign...)
+constexpr std::uint16_t Hidden = 0x0080;          // shown blank
+constexpr std::uint16_t TabStop = 0x0100;         // Tab and Shift-Tab stop here
+constexpr std::uint16_t Secured = 0x0200;         // shown blank
+constexpr std::uint16_t Highlight = 0x0400;       // the colour slot of styled cells
+constexpr std::uint16_t FillMask = 0x6000;        // fill of an empty input cell:
+constexpr std::uint16_t FillBlank = 0x2000;       //   blanks
+constexpr std::uint16_t FillUnderscore = 0x4000;  //   "_"
+constexpr std::uint16_t FillPeriod = 0x6000;      //   "."
+constexpr std::uint16_t Blank = Hidden | Secured;
+}  // namespace attr
+
+// formatKind
+namespace fk {
+constexpr std::uint16_t Marked = 0x0080;         // set by choice 1; no effect on display
+constexpr std::uint16_t General = 0x0100;        // general format
+constexpr std::uint16_t FollowDefault = 0x0200;  // use the window's default style
+constexpr std::uint16_t PlusSign = 0x0800;       // "+" before positive numbers
+constexpr std::uint16_t Bar = 0x1000;            // the integer part as a row of "+" or "-"
+constexpr std::uint16_t YesNo = 0x2000;          // "Y" for non-zero, "N" for zero
+constexpr std::uint16_t NewEntry = 0x4000;       // set for newly entered cells; no effect on display
+constexpr std::uint16_t Cleared = 0x3580;        // what a format choice clears first
+constexpr std::uint16_t NewCell = NewEntry | FollowDefault;  // the formatKind of a new cell
+}  // namespace fk
+
+// numberFormat
+namespace nf {
+constexpr std::uint16_t Decimals = 0x000F;     // 0 to 15 decimals, or the date/time code
+constexpr std::uint16_t Thousands = 0x0010;    // thousands separators
+constexpr std::uint16_t Point = 0x0020;        // the decimal point even without decimals
+constexpr std::uint16_t Scientific = 0x0040;   // scientific notation
+constexpr std::uint16_t Integer = 0x0080;      // rounded to a 32-bit integer first
+constexpr std::uint16_t DropZeros = 0x0100;    // no trailing zeros in the fraction
+constexpr std::uint16_t Currency = 0x0200;     // the currency indicator
+constexpr std::uint16_t Percent = 0x0400;      // times 100, "%" after
+constexpr std::uint16_t DateTime = 0x0800;     // Decimals holds a date/time code
+constexpr std::uint16_t CreditDebit = 0x1000;  // "CR" after negative, "DR" after positive; no sign
+constexpr std::uint16_t BlankZero = 0x4000;    // blank when zero
+constexpr std::uint16_t Parentheses = 0x8000;  // negative numbers in parentheses (when allowed)
+}  // namespace nf
+
+// Date/time codes (numberFormat Decimals with DateTime).
+namespace datecode {
+constexpr int DayMonthYear = 1;  // DD-Mon-YY
+constexpr int DayMonth = 2;      // DD-Mon
+constexpr int MonthYear = 3;     // Mon-YY
+constexpr int LongDate = 4;      // by dateMode: MM/DD/YY, DD/MM/YY, DD.MM.YY, YY-MM-DD
+constexpr int ShortDate = 5;     // by dateMode: MM/DD, DD/MM, DD.MM, MM-DD
+constexpr int Time12Seconds = 6; // HH:MM:SS AM
+constexpr int Time12 = 7;        // HH:MM AM
+constexpr int LongTime = 8;      // HH:MM:SS, separators by timeMode
+constexpr int ShortTime = 9;     // HH:MM, separators by timeMode
+}  // namespace datecode
+
+// ---- Zero display -------------------------------------------------------------------
+
+constexpr int kMaxZeroLabel = 240;
+
+struct ZeroDisplayState {
+  bool zeroSuppression;             // zero values show the zero label (or blanks)
+  std::int16_t zeroLabelLength;     // 0: zeros show blank
+  char zeroLabel[kMaxZeroLabel];    // may begin with a label prefix character
+};
+extern ZeroDisplayState gZeroDisplay;
+
+// Suppression off, empty label.
+void resetZeroDisplay();
+// The zero label (cut to 240 characters).
+void setZeroLabel(std::string_view text);
+
+// ---- The effective style of a cell -------------------------------------------------
+
+struct EffectiveStyle {
+  store::CellStyle style;  // the three words the cell is shown with
+  std::uint16_t flags;     // the cell's flag word (0 without a cell)
+  bool exists;             // the address has a record
+  bool blank;              // hidden or secured: shown as blanks
+  bool input;              // an unprotected (input) cell
+};
+
+// Looks the cell up (it becomes the current cell) and resolves its style for
+// a window (0 is the single-window layout, 1 and 2 the split windows).
+EffectiveStyle effectiveStyle(int column, int row, int window);
+
+// The colour slot of a cell: override 14, highlighted style 15, drill-down
+// 16, input 1, else 0; a blank cell or no cell is always 0.
+int colourSlot(const EffectiveStyle& style);
+
+// ---- Formatting ---------------------------------------------------------------------
+
+constexpr int kMaxDisplayText = 240;  // a label, or the widest column
+
+struct DisplayText {
+  char text[kMaxDisplayText];  // code page 437 bytes, not terminated
+  std::int16_t length;         // the column width, or a longer label's length
+  std::int16_t slot;           // the colour slot
+  std::uint8_t attribute;      // that slot's attribute byte
+  bool isLabel;                // a label (or the zero label): may run into the next columns
+};
+
+// The text of a cell in a column of `width` (1 to 240) drawn in `window`.
+// It is exactly `width` long, except for a label at least as long as the
+// column, which is returned whole (up to 240 characters) so that the grid
+// can let it run into the next columns. The cell becomes the current cell.
+void formatCellForDisplay(int column, int row, int width, int window, DisplayText* out);
+
+// The value of the current cell (0 for a label or no cell) laid out with the
+// given words in `width` positions (1 to 240), all usable, without the
+// display's nudge, percent multiplication and integer path; leading blanks
+// removed. Asterisks when it does not fit. Returns the length written to
+// `out`, which has room for `width` characters.
+int formatNumber(std::uint16_t formatKind, std::uint16_t numberFormat, int width, char* out);
+
+// The same for a value (for @STRING and other texts made from numbers).
+int formatValue(double value, std::uint16_t formatKind, std::uint16_t numberFormat, int width, char* out);
+int formatValue(std::int32_t value, std::uint16_t formatKind, std::uint16_t numberFormat, int width, char* out);
+
+// Lays a value's decimal text (sign, digits, optional point, optional
+// exponent after E, e, D or d) into the `usable` positions of `field`, right
+// aligned, blanks to its left. False when it does not fit (the field then
+// holds rubbish; callers fill it with asterisks).
+bool layoutNumber(std::string_view digits, char* field, int usable, std::uint16_t formatKind,
+                  std::uint16_t numberFormat);
+
+// The decimal text of a value: the shortest text that reads back as the same
+// value, or the nearest of 16 significant digits when that needs more, in
+// scientific notation ("-1.25e+03"). `out` has room for kMaxDecimalText
+// characters. Returns the length.
+constexpr int kMaxDecimalText = 32;
+int decimalText(double value, char* out);
+
+// ---- The Format command -------------------------------------------------------------
+
+// The style after a choice of the format menus (choice numbers 1 to 31;
+// others change nothing). `decimals` (0 to 15) is used by the choices that
+// ask for it. In range mode the style stops following the window default.
+store::CellStyle applyFormatChoice(int choice, int decimals, store::CellStyle style, bool rangeMode);
+
+// Global mode: the choice applied to the current window's default style. The
+// caller redraws the screen.
+void formatWindowDefault(int choice, int decimals);
+
+}  // namespace display
