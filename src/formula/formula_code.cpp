@@ -1,6 +1,8 @@
 // formula_code.cpp: the operation table of `FormulaCode`, built at compile time.
 #include "formula/formula_code.h"
 
+#include <cstring>
+
 namespace formula {
 namespace {
 
@@ -290,6 +292,86 @@ int operandLength(const std::uint8_t* item) {
     case O::Filler3: return 3;
   }
   return 0;
+}
+
+namespace {
+
+// Bytes the operand length can be read from, for the layouts whose length
+// depends on their first bytes.
+int lengthBytesNeeded(Operands o) {
+  switch (o) {
+    case Operands::String:
+    case Operands::Choose: return 2;
+    case Operands::CellBegin: return 5;
+    default: return 0;
+  }
+}
+
+bool forbiddenInLoadedCode(std::uint16_t code) {
+  return code == op::ChainEnd || code == op::CellBeginLinked || code == op::CellBeginIntLinked ||
+         code == op::JumpBack || code == op::Eof;
+}
+
+}  // namespace
+
+bool CheckFormulaBlock(const std::uint8_t* block, int length, int column, int row) {
+  constexpr int kMaxItems = 8192;
+  static std::uint8_t itemStart[16384];  // 1 where an item begins
+  if (length < 7 || length > static_cast<int>(sizeof itemStart) - 1) return false;
+  std::uint16_t first = codeAt(block);
+  if ((first != op::CellBegin && first != op::CellBeginInt) || block[2] + 1 != column ||
+      (block[3] | block[4] << 8) != row) {
+    return false;
+  }
+  std::memset(itemStart, 0, static_cast<std::size_t>(length) + 1);
+  // 1. The items tile the block.
+  int items = 0;
+  for (int at = 0; at < length; ++items) {
+    if (items > kMaxItems || length - at < 2) return false;
+    std::uint16_t code = codeAt(block + at);
+    const OpInfo& info = opInfo(code);
+    if (code >= kOpCount || info.name.empty() || forbiddenInLoadedCode(code)) return false;
+    if (at > 0 && (info.operands == Operands::CellBegin || info.operands == Operands::Page ||
+                   info.operands == Operands::Location)) {
+      return false;
+    }
+    if (length - at - 2 < lengthBytesNeeded(info.operands)) return false;
+    int n = itemLength(block + at);
+    if (n < 2 || n > length - at) return false;
+    itemStart[at] = 1;
+    at += n;
+  }
+  itemStart[length] = 1;
+  // 2. Operands in range, and every jump onto an item.
+  for (int at = 0; at < length; at += itemLength(block + at)) {
+    const std::uint8_t* o = block + at + 2;
+    int next = at + itemLength(block + at);
+    auto row16 = [](const std::uint8_t* p) { return p[0] | p[1] << 8; };
+    switch (opInfo(codeAt(block + at)).operands) {
+      case Operands::Cell:
+        if (row16(o + 1) < 1) return false;
+        break;
+      case Operands::Range:
+        if (o[0] > o[1] || row16(o + 2) < 1 || row16(o + 2) > row16(o + 4)) return false;
+        break;
+      case Operands::Distance: {
+        int target = next + row16(o);
+        if (target > length || !itemStart[target]) return false;
+        break;
+      }
+      case Operands::Choose: {
+        int k = row16(o);
+        int base = at + 4 + 2 * (k + 1);  // where the choices begin
+        for (int i = 0; i <= k; ++i) {
+          int target = base + row16(o + 2 + 2 * i);
+          if (target > length || !itemStart[target]) return false;
+        }
+        break;
+      }
+      default: break;
+    }
+  }
+  return true;
 }
 
 }  // namespace formula

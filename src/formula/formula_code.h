@@ -119,4 +119,11 @@ inline int itemLength(const std::uint8_t* item) {
   return 2 + (fixed >= 0 ? fixed : operandLength(item));
 }
 
+// Whether a loaded cell block (CELLBEGIN for the sheet cell at column, row,
+// then its code) can be linked and run: its items lie inside the block, every
+// code has a name, operands are in range, jumps and @CHOOSE land on items of
+// the block, and it holds nothing that only linking or the chain writes
+// (linked operands, chain pages and ends, backward jumps).
+bool CheckFormulaBlock(const std::uint8_t* block, int length, int column, int row);
+
 }  // namespace formula

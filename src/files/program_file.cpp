@@ -1,0 +1,671 @@
+// program_file.cpp: loading an application's program file and the menu
+// resource block.
+#include "files/program_file.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "display/international_settings.h"
+#include "display/screen_output.h"
+#include "display/value_format.h"
+#include "display/window_layout.h"
+#include "display/worksheet_display.h"
+#include "files/file_stream.h"
+#include "files/lzw_stream.h"
+#include "formula/evaluator.h"
+#include "formula/formula_code.h"
+#include "formula/recalculation.h"
+#include "macro/macro_engine.h"
+#include "platform/video.h"
+#include "shell/menu_block.h"
+#include "shell/messages.h"
+#include "shell/prompts.h"
+#include "shell/startup.h"
+#include "shell/string_stack.h"
+#include "store/cell_store.h"
+#include "store/ranges.h"
+#include "store/virtual_memory.h"
+
+namespace files {
+
+ProgramFileState gProgram;
+
+namespace {
+
+std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+std::uint32_t le32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+// {==== Failures ===================================================================
+
+[[noreturn]] void endWith(shell::SysMsg message) {
+  FinishLzwRead();
+  shell::PushSystemMessage(message);
+  shell::AppendColonBlank();
+  shell::AppendText(shell::gStartup.programFileName);
+  shell::ShowError();
+  shell::EndProgram();
+}
+
+// A stream that does not decode, or contents that cannot be an application.
+[[noreturn]] void endBroken() {
+  FinishLzwRead();
+  shell::PushMessage(shell::Msg::FileLoadingError);
+  shell::AppendText(shell::gStartup.programFileName);
+  shell::ShowError();
+  shell::EndProgram();
+}
+
+// Exactly n decoded bytes, or the end of the program.
+void pull(void* dest, std::size_t n) {
+  if (ReadLzw(dest, n) != n) {
+    if (gLzw.decoder.error == LzwError::ShortInput) endWith(shell::SysMsg::InputPastEndOfFile);
+    endBroken();
+  }
+}
+
+std::uint16_t pull16() {
+  std::uint8_t b[2];
+  pull(b, 2);
+  return le16(b);
+}
+
+// Reads a 16-bit length and its text; keeps up to `room` bytes of it.
+int pullText(char* out, int room) {
+  int length = pull16();
+  int kept = length < room ? length : room;
+  pull(out, static_cast<std::size_t>(kept));
+  for (int i = kept; i < length; ++i) {
+    char skipped;
+    pull(&skipped, 1);
+  }
+  return kept;
+}
+
+void seekToPosition(Stream* s, std::uint32_t position) {
+  std::uint32_t start = shell::gStartup.applicationDataStart;
+  if (position < 1 || position - 1 > 0x7FFFFFFFu - start ||
+      !streamSeek(s, static_cast<std::int32_t>(start + position - 1), platform::kSeekSet)) {
+    endWith(shell::SysMsg::FileSeekError);
+  }
+}
+
+void beginStream(Stream* s) {
+  if (!BeginLzwRead(s)) {
+    if (gLzw.decoder.error == LzwError::ShortInput) endWith(shell::SysMsg::InputPastEndOfFile);
+    if (gLzw.decoder.error == LzwError::NoPage) endWith(shell::SysMsg::OutOfMemory);
+    endBroken();
+  }
+}
+
+void finishStream() {
+  if (!FinishLzwRead()) endBroken();
+}
+
+// }====
+
+// {==== Settings and the title screen ================================================
+
+// The colours a title line may name between braces: the sixteen text colours
+// on black, or an attribute written as a decimal number.
+struct ColourName {
+  std::string_view name;
+  std::uint8_t attribute;
+};
+constexpr ColourName kColourNames[] = {
+    {"BLACK", 0x00},     {"BLUE", 0x01},         {"GREEN", 0x02},        {"CYAN", 0x03},
+    {"RED", 0x04},       {"MAGENTA", 0x05},      {"BROWN", 0x06},        {"LIGHTGRAY", 0x07},
+    {"DARKGRAY", 0x08},  {"LIGHTBLUE", 0x09},    {"LIGHTGREEN", 0x0A},   {"LIGHTCYAN", 0x0B},
+    {"LIGHTRED", 0x0C},  {"LIGHTMAGENTA", 0x0D}, {"YELLOW", 0x0E},       {"WHITE", 0x0F},
+};
+
+bool colourOfName(std::string_view name, std::uint8_t* attribute) {
+  for (const ColourName& c : kColourNames) {
+    if (c.name.size() != name.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < name.size() && same; ++i) {
+      char ch = name[i] >= 'a' && name[i] <= 'z' ? static_cast<char>(name[i] - 32) : name[i];
+      same = ch == c.name[i];
+    }
+    if (same) {
+      *attribute = c.attribute;
+      return true;
+    }
+  }
+  int value = 0;
+  if (name.empty() || name.size() > 3) return false;
+  for (char ch : name) {
+    if (ch < '0' || ch > '9') return false;
+    value = value * 10 + (ch - '0');
+  }
+  if (value > 255) return false;
+  *attribute = static_cast<std::uint8_t>(value);
+  return true;
+}
+
+void applySettings() {
+  const std::uint8_t* s = gProgram.settings;
+  // The attribute table the display uses.
+  int table = shell::gStartup.adapterMonochrome ? settings::MonochromeTable
+              : settingsWord(settings::ColourSet) == 1 ? settings::ColourTable
+                                                       : settings::BlackWhiteTable;
+  std::memcpy(display::gScreen.colours, s + table, settings::kAttributeTableSize);
+  shell::gStartup.warnUnsavedChanges = settingsWord(settings::AskUnsavedOnQuit) != 0;
+}
+
+void showTitleScreen(Stream* stream) {
+  seekToPosition(stream, settingsLong(settings::StreamE));
+  display::clearScreen(display::colour(display::slot::Cell));
+  beginStream(stream);
+  for (int row = 1; row <= 25; ++row) {
+    char line[kMaxSavedString];
+    int length = pullText(line, kMaxSavedString);
+    std::string_view text(line, static_cast<std::size_t>(length));
+    std::uint8_t attribute = display::colour(display::slot::Cell);
+    std::size_t close = text.find('}');
+    if (text.size() >= 3 && text[0] == '{' && close != std::string_view::npos && close >= 2 &&
+        colourOfName(text.substr(1, close - 1), &attribute)) {
+      text.remove_prefix(close + 1);
+    }
+    std::size_t shown = text.size() < 80 ? text.size() : 80;
+    std::memcpy(gProgram.titleScreen[row - 1], text.data(), shown);
+    gProgram.titleScreen[row - 1][shown] = '\0';
+    for (std::size_t i = 0; i < shown; ++i) {
+      platform::videoPut(row, static_cast<int>(i) + 1, static_cast<std::uint8_t>(text[i]), attribute);
+    }
+  }
+  finishStream();
+  int column = settingsWord(settings::MessageColumn), row = settingsWord(settings::MessageRow);
+  if (column >= 1 && column <= 80 && row >= 1 && row <= 25) {
+    shell::PushMessage(shell::Msg::LoadingPleaseWait);
+    display::setOutput(row, column, display::slot::Dialog);
+    display::writeText();
+  }
+}
+
+// }====
+
+// {==== The saved state ===============================================================
+
+void readSavedState(Stream* stream) {
+  beginStream(stream);
+  pull(gProgram.savedState, kSavedStateSize);
+  for (int i = 0; i < kSavedStrings; ++i) {
+    gProgram.stringLength[i] = static_cast<std::uint16_t>(pullText(gProgram.strings[i], kMaxSavedString));
+  }
+  finishStream();
+}
+
+// The members that belong to other parts of the run-time go to them.
+void applySavedState() {
+  const std::uint8_t* image = gProgram.savedState;
+  store::gRanges.nameCount = savedWord(saved::RangeNameCount);
+  std::int16_t highest = savedWord(saved::HighestStyle);
+  if (highest < -1 || highest >= store::kStyleTableSize) endBroken();
+  store::gStyles.highest = highest;
+  for (int i = 0; i < store::kStyleTableSize; ++i) {
+    store::gStyles.attributes[i] = le16(image + saved::StyleAttributes + 2 * i);
+    store::gStyles.formatKind[i] = le16(image + saved::StyleFormatKinds + 2 * i);
+    store::gStyles.numberFormat[i] = le16(image + saved::StyleNumberFormats + 2 * i);
+  }
+  int lastColumn = savedWord(saved::SheetLastColumn), lastRow = savedWord(saved::SheetLastRow);
+  store::gCellStore.sheetLastColumn = static_cast<std::int16_t>(
+      lastColumn >= 1 && lastColumn <= store::kSheetColumns ? lastColumn : store::kSheetColumns);
+  store::gCellStore.sheetLastRow =
+      static_cast<std::int16_t>(lastRow >= 1 && lastRow <= store::kMaxSheetRows ? lastRow : store::kMaxSheetRows);
+  shell::gPrompts.bellOff = savedWord(saved::BellOff) != 0;
+  formula::gRecalc.automatic = savedWord(saved::RecalcAutomatic) != 0;
+  macro::gMacro.escapeLock = savedWord(saved::EscapeLock) != 0;
+  macro::gMacro.slashLock = savedWord(saved::SlashLock) != 0;
+  display::gZeroDisplay.zeroSuppression = savedWord(saved::ZeroDisplay) != 0;
+  display::setZeroLabel(savedWord(saved::ZeroDisplay) == 2
+                            ? std::string_view(gProgram.strings[savedstring::ZeroLabel],
+                                               gProgram.stringLength[savedstring::ZeroLabel])
+                            : std::string_view());
+  display::gWorksheet.indicators.saveMode = savedWord(saved::FileSaveMode);
+  display::gWorksheet.indicators.combineMode = savedWord(saved::CombineMode);
+  display::gWorksheet.protectionOn = savedWord(saved::GlobalProtection) != 0;
+  formula::gRecalc.circular = savedWord(saved::CircularFound) != 0;
+  int limit = savedWord(saved::IterationLimit);
+  formula::gRecalc.iterationLimit = limit >= 1 && limit <= 50 ? limit : 1;
+  formula::gRecalc.iterationOn = savedWord(saved::IterationOn) != 0;
+  std::memcpy(shell::gMenus.availability, image + saved::MenuAvailability, shell::kMaxMenuEntries);
+
+  // The layout: widths and hidden columns of the sheet, the windows' defaults.
+  for (int c = 1; c <= store::kSheetColumns; ++c) {
+    int width = image[saved::ColumnWidths + c - 1];
+    display::gWindows.columnWidth[c] = static_cast<std::int16_t>(width <= display::kMaxColumnWidth ? width : 0);
+    display::setHidden(c, (image[saved::HiddenColumns + (c - 1) / 8] >> ((c - 1) % 8) & 1) != 0);
+  }
+  for (int w = 0; w < display::kWindowSlots; ++w) {
+    const std::uint8_t* d = image + saved::WindowDefaults + 8 * w;
+    display::WindowRecord& r = display::windowRecord(w);
+    int width = le16(d);
+    if (width >= 1 && width <= display::kMaxColumnWidth) r.defaultColumnWidth = static_cast<std::int16_t>(width);
+    r.defaultStyle = {le16(d + 2), le16(d + 4), le16(d + 6)};
+  }
+  const std::uint8_t* in = image + saved::International;
+  display::InternationalSettings& i = display::gInternational;
+  if (in[0] != 0) {  // an image without the settings keeps the defaults
+    i.decimalPointChar = static_cast<char>(in[0]);
+    i.thousandsSeparatorChar = static_cast<char>(in[1]);
+    i.currencyChar = static_cast<char>(in[2]);
+    i.currencyBefore = in[3] != 0;
+    i.parenthesesAllowed = in[4] != 0;
+    i.dateMode = in[5] >= 1 && in[5] <= 4 ? in[5] : 1;
+    i.timeMode = in[6] >= 1 && in[6] <= 4 ? in[6] : 1;
+  }
+}
+
+// }====
+
+// {==== Cells and formulas ===============================================================
+
+// The ColumnTable of the image, checked: in order, every start on a record
+// boundary, the end of the array no further than the budget of pages allows.
+void loadColumnTable() {
+  const std::uint8_t* image = gProgram.savedState;
+  long previous = 0;
+  for (int c = 0; c < store::kColumnTableSize; ++c) {
+    std::uint16_t page = le16(image + saved::ColumnPages + 2 * c);
+    std::uint16_t offset = le16(image + saved::ColumnOffsets + 2 * c);
+    if (offset % store::kRecordSize != 0 || offset > store::kLastRecordOffset + store::kRecordSize) endBroken();
+    long index = static_cast<long>(page) * store::kRecordsPerPage + offset / store::kRecordSize;
+    if (c <= store::kEndOfArray && index < previous) endBroken();
+    if (c <= store::kEndOfArray) previous = index;
+    store::gCellStore.columnPage[c] = page;
+    store::gCellStore.columnOffset[c] = offset;
+  }
+  if (store::gCellStore.columnPage[store::kEndOfArray] >= store::gVm.nextHighPage) endBroken();
+}
+
+void readCellSkeleton(Stream* stream) {
+  loadColumnTable();
+  int lastPage = store::gCellStore.columnPage[store::kEndOfArray];
+  long end = static_cast<long>(lastPage) * store::kRecordsPerPage +
+             store::gCellStore.columnOffset[store::kEndOfArray] / store::kRecordSize;
+  while (store::gVm.nextLowPage <= lastPage) store::AllocateLowPage();
+  beginStream(stream);
+  for (long i = 0; i < end; ++i) {
+    int page = static_cast<int>(i / store::kRecordsPerPage);
+    int offset = static_cast<int>(i % store::kRecordsPerPage) * store::kRecordSize;
+    std::uint8_t head[4];
+    pull(head, 4);
+    head[1] &= static_cast<std::uint8_t>(~(store::kDrillBit >> 8));
+    std::uint8_t* record = store::GetPageForUpdate(page) + offset;
+    std::memcpy(record, head, 4);
+    std::memset(record + 4, 0, store::kRecordSize - 4);
+  }
+  finishStream();
+}
+
+void readCellTexts(Stream* stream) {
+  static char text[store::kMaxStoredText];
+  beginStream(stream);
+  long end = static_cast<long>(store::gCellStore.columnPage[store::kEndOfArray]) * store::kRecordsPerPage +
+             store::gCellStore.columnOffset[store::kEndOfArray] / store::kRecordSize;
+  for (;;) {
+    std::uint16_t page = pull16(), offset = pull16();
+    if (offset == 0xFFFF) break;
+    long index = static_cast<long>(page) * store::kRecordsPerPage + offset / store::kRecordSize;
+    if (offset % store::kRecordSize != 0 || offset > store::kLastRecordOffset || index >= end) endBroken();
+    store::CellPosition position{static_cast<std::int16_t>(page), static_cast<std::int16_t>(offset)};
+    store::MakeCurrentAt(position);
+    std::uint16_t flags = store::gCurrentCell.flags;
+    if (!store::isTextKind(flags) || store::isLongData(flags)) endBroken();
+    int runCount = store::isRunRecord(flags) ? pull16() : 0;
+    int length = pull16();
+    if (length > store::kMaxStoredText) endBroken();
+    pull(text, static_cast<std::size_t>(length));
+    store::MakeCurrentAt(position);
+    store::StoreText(text, length, runCount);
+  }
+  finishStream();
+}
+
+void readFormulas(Stream* stream) {
+  static std::uint8_t code[store::kPageUsable];
+  seekToPosition(stream, settingsLong(settings::StreamF));
+  beginStream(stream);
+  for (;;) {
+    std::int16_t column = static_cast<std::int16_t>(pull16());
+    std::int16_t row = static_cast<std::int16_t>(pull16());
+    if (row < 0) break;
+    int length = pull16();
+    int sheetColumn = column - formula::formulaColumn(0);
+    if (sheetColumn < 1 || sheetColumn > store::kSheetColumns || row < 1 || row > store::kMaxSheetRows ||
+        length > store::kPageUsable - 8) {
+      endBroken();
+    }
+    pull(code, static_cast<std::size_t>(length));
+    if (!formula::CheckFormulaBlock(code, length, sheetColumn, row)) endBroken();
+    formula::LinkLoadedFormula(code, length, sheetColumn, row);
+  }
+  finishStream();
+  if (formula::gRecalc.circular) {
+    formula::SetCircularStart(savedWord(saved::CircularColumn), savedWord(saved::CircularRow));
+  }
+  formula::RequestFullRecalc();
+}
+
+// }====
+
+}  // namespace
+
+std::int16_t settingsWord(int offset) { return static_cast<std::int16_t>(le16(gProgram.settings + offset)); }
+std::uint32_t settingsLong(int offset) { return le32(gProgram.settings + offset); }
+std::int16_t savedWord(int offset) { return static_cast<std::int16_t>(le16(gProgram.savedState + offset)); }
+
+void dataFileExtension(char* out) {
+  int n = 0;
+  for (int i = 0; i < 4 && n < 3; ++i) {
+    char c = static_cast<char>(gProgram.settings[settings::DataExtension + i]);
+    if (c != ' ' && c != '\0') out[n++] = c;
+  }
+  out[n] = '\0';
+}
+
+void LoadProgramFile() {
+  Stream* stream = shell::gStartup.programFile;
+  if (streamRead(stream, gProgram.settings, kSettingsSize) != kSettingsSize) {
+    endWith(shell::SysMsg::InputPastEndOfFile);
+  }
+  applySettings();
+  showTitleScreen(stream);
+  readSavedState(stream);
+  std::uint32_t afterState = streamTell(stream);
+  ReadMenuBlock();
+  if (!streamSeek(stream, static_cast<std::int32_t>(afterState), platform::kSeekSet)) {
+    endWith(shell::SysMsg::FileSeekError);
+  }
+  applySavedState();
+  readCellSkeleton(stream);
+  readCellTexts(stream);
+  if (store::CheckCellStore() != 0) endBroken();
+  readFormulas(stream);
+}
+
+// {==== Writing ======================================================================
+
+namespace {
+
+void put16(std::uint8_t* p, unsigned v) {
+  p[0] = static_cast<std::uint8_t>(v);
+  p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+void put32(std::uint8_t* p, std::uint32_t v) {
+  put16(p, v & 0xFFFF);
+  put16(p + 2, v >> 16);
+}
+
+bool write16(unsigned v) {
+  std::uint8_t b[2];
+  put16(b, v);
+  return WriteLzw(b, 2);
+}
+
+bool writeText(const char* text, int length) { return write16(static_cast<unsigned>(length)) && WriteLzw(text, static_cast<std::size_t>(length)); }
+
+bool include(int column) { return column != 257 && column != 258 && !(column >= 537 && column <= 793); }
+
+// The position of a record index of the cell array.
+store::CellPosition positionOf(long index) {
+  return {static_cast<std::int16_t>(index / store::kRecordsPerPage),
+          static_cast<std::int16_t>(index % store::kRecordsPerPage * store::kRecordSize)};
+}
+
+long arrayEnd() {
+  return static_cast<long>(store::gCellStore.columnPage[store::kEndOfArray]) * store::kRecordsPerPage +
+         store::gCellStore.columnOffset[store::kEndOfArray] / store::kRecordSize;
+}
+
+bool writeSkeleton() {
+  long end = arrayEnd();
+  for (long i = 0; i < end; ++i) {
+    const std::uint8_t* record = store::RecordForReading(positionOf(i));
+    std::uint8_t head[4] = {record[0], static_cast<std::uint8_t>(record[1] & ~(store::kDrillBit >> 8)), record[2],
+                            record[3]};
+    if (!WriteLzw(head, 4)) return false;
+  }
+  return true;
+}
+
+bool writeTexts() {
+  static char text[store::kMaxStoredText];
+  for (int column = 0; column <= store::kLastStoreColumn; ++column) {
+    if (!include(column)) continue;
+    store::StartColumnScan(column, 1);
+    for (bool more = store::NextInColumn(); more; more = store::NextInColumn()) {
+      std::uint16_t flags = store::gCurrentCell.flags;
+      if (!store::isTextKind(flags) || store::isLongData(flags)) continue;
+      store::CellPosition p = store::gCurrentCell.position;
+      int length = store::CopyText(text);
+      bool ok = write16(static_cast<unsigned>(p.page)) && write16(static_cast<unsigned>(p.offset)) &&
+                (!store::isRunRecord(flags) || write16(store::ReadRunCount())) && writeText(text, length);
+      if (!ok) return false;
+      store::MakeCurrentAt(p);
+    }
+  }
+  return write16(0xFFFF) && write16(0xFFFF);
+}
+
+// The chain's blocks in their order, unlinked, each with the place of its
+// formula record.
+bool writeFormulas() {
+  formula::UnlinkChain();
+  bool ok = true;
+  int page = formula::gEval.chainFirstPage, offset = formula::gEval.chainFirstOffset;
+  static std::uint8_t block[store::kPageUsable];
+  for (;;) {
+    const std::uint8_t* item = store::GetPageForReading(page) + offset;
+    std::uint16_t code = formula::codeAt(item);
+    if (code == formula::op::ChainEnd) break;
+    if (code == formula::op::Eof) {
+      page = le16(item + 2);
+      offset = 0;
+      continue;
+    }
+    // A block runs to the next block, page end or chain end.
+    int length = 0;
+    do {
+      length += formula::itemLength(item + length);
+      code = formula::codeAt(item + length);
+    } while (code != formula::op::ChainEnd && code != formula::op::Eof && code != formula::op::CellBegin &&
+             code != formula::op::CellBeginInt);
+    std::memcpy(block, item, static_cast<std::size_t>(length));
+    ok = ok && write16(static_cast<unsigned>(formula::formulaColumn(block[2] + 1))) && write16(le16(block + 3)) &&
+         write16(static_cast<unsigned>(length)) && WriteLzw(block, static_cast<std::size_t>(length));
+    offset += length;
+  }
+  formula::LinkChain();
+  return ok && write16(0) && write16(0xFFFF);
+}
+
+}  // namespace
+
+void GatherSavedState() {
+  std::uint8_t* image = gProgram.savedState;
+  auto word = [image](int offset, int value) { put16(image + offset, static_cast<unsigned>(value)); };
+  word(saved::RangeNameCount, store::gRanges.nameCount);
+  for (int c = 0; c < store::kColumnTableSize; ++c) {
+    word(saved::ColumnPages + 2 * c, store::gCellStore.columnPage[c]);
+    word(saved::ColumnOffsets + 2 * c, store::gCellStore.columnOffset[c]);
+  }
+  word(saved::HighestStyle, store::gStyles.highest);
+  for (int i = 0; i < store::kStyleTableSize; ++i) {
+    word(saved::StyleAttributes + 2 * i, store::gStyles.attributes[i]);
+    word(saved::StyleFormatKinds + 2 * i, store::gStyles.formatKind[i]);
+    word(saved::StyleNumberFormats + 2 * i, store::gStyles.numberFormat[i]);
+  }
+  word(saved::SheetLastColumn, store::gCellStore.sheetLastColumn);
+  word(saved::SheetLastRow, store::gCellStore.sheetLastRow);
+  word(saved::BellOff, shell::gPrompts.bellOff ? -1 : 0);
+  word(saved::RecalcAutomatic, formula::gRecalc.automatic ? -1 : 0);
+  word(saved::EscapeLock, macro::gMacro.escapeLock ? -1 : 0);
+  word(saved::SlashLock, macro::gMacro.slashLock ? -1 : 0);
+  bool label = display::gZeroDisplay.zeroLabelLength > 0;
+  word(saved::ZeroDisplay, !display::gZeroDisplay.zeroSuppression ? 0 : label ? 2 : 1);
+  if (label) {
+    std::memcpy(gProgram.strings[savedstring::ZeroLabel], display::gZeroDisplay.zeroLabel,
+                static_cast<std::size_t>(display::gZeroDisplay.zeroLabelLength));
+    gProgram.stringLength[savedstring::ZeroLabel] = static_cast<std::uint16_t>(display::gZeroDisplay.zeroLabelLength);
+  }
+  word(saved::FileSaveMode, display::gWorksheet.indicators.saveMode);
+  word(saved::CombineMode, display::gWorksheet.indicators.combineMode);
+  word(saved::GlobalProtection, display::gWorksheet.protectionOn ? -1 : 0);
+  word(saved::CircularFound, formula::gRecalc.circular ? -1 : 0);
+  word(saved::IterationOn, formula::gRecalc.iterationOn ? -1 : 0);
+  word(saved::IterationLimit, formula::gRecalc.iterationLimit);
+  std::memcpy(image + saved::MenuAvailability, shell::gMenus.availability, shell::kMaxMenuEntries);
+  for (int c = 1; c <= store::kSheetColumns; ++c) {
+    int width = display::gWindows.columnWidth[c];
+    image[saved::ColumnWidths + c - 1] = static_cast<std::uint8_t>(width);
+    std::uint8_t& bits = image[saved::HiddenColumns + (c - 1) / 8];
+    std::uint8_t bit = static_cast<std::uint8_t>(1 << ((c - 1) % 8));
+    bits = static_cast<std::uint8_t>(display::isHidden(c) ? bits | bit : bits & ~bit);
+  }
+  for (int w = 0; w < display::kWindowSlots; ++w) {
+    std::uint8_t* d = image + saved::WindowDefaults + 8 * w;
+    const display::WindowRecord& r = display::windowRecord(w);
+    put16(d, static_cast<unsigned>(r.defaultColumnWidth));
+    put16(d + 2, r.defaultStyle.attributes);
+    put16(d + 4, r.defaultStyle.formatKind);
+    put16(d + 6, r.defaultStyle.numberFormat);
+  }
+  const display::InternationalSettings& in = display::gInternational;
+  std::uint8_t* i = image + saved::International;
+  i[0] = static_cast<std::uint8_t>(in.decimalPointChar);
+  i[1] = static_cast<std::uint8_t>(in.thousandsSeparatorChar);
+  i[2] = static_cast<std::uint8_t>(in.currencyChar);
+  i[3] = in.currencyBefore ? 1 : 0;
+  i[4] = in.parenthesesAllowed ? 1 : 0;
+  i[5] = static_cast<std::uint8_t>(in.dateMode);
+  i[6] = static_cast<std::uint8_t>(in.timeMode);
+}
+
+bool WriteProgramFile(Stream* out, const char* const titleLines[25]) {
+  std::uint32_t start = streamTell(out);
+  auto here = [&] { return streamTell(out) - start + 1; };  // 1-based from S
+  std::uint8_t* s = gProgram.settings;
+  if (streamWrite(out, s, kSettingsSize) != kSettingsSize) return false;
+  GatherSavedState();
+  put32(s + settings::StreamE, here());
+  bool ok = BeginLzwWrite(out);
+  for (int row = 0; row < 25 && ok; ++row) {
+    const char* line = titleLines != nullptr && titleLines[row] != nullptr ? titleLines[row] : "";
+    ok = writeText(line, static_cast<int>(std::strlen(line)));
+  }
+  ok = FinishLzwWrite(LzwEnding::Plain) && ok;
+  put32(s + settings::StreamA, here());
+  ok = ok && BeginLzwWrite(out) && WriteLzw(gProgram.savedState, kSavedStateSize);
+  for (int i = 0; i < kSavedStrings && ok; ++i) ok = writeText(gProgram.strings[i], gProgram.stringLength[i]);
+  ok = FinishLzwWrite(LzwEnding::Plain) && ok;
+  ok = ok && BeginLzwWrite(out) && writeSkeleton();
+  ok = FinishLzwWrite(LzwEnding::Plain) && ok;
+  put32(s + settings::StreamT, here());
+  ok = ok && BeginLzwWrite(out) && writeTexts();
+  ok = FinishLzwWrite(LzwEnding::Plain) && ok;
+  put32(s + settings::StreamF, here());
+  ok = ok && BeginLzwWrite(out) && writeFormulas();
+  ok = FinishLzwWrite(LzwEnding::Plain) && ok;
+  std::uint32_t length = here();
+  put32(s + settings::Trailer, length);
+  std::uint8_t trailer[shell::kTrailerSize];
+  put32(trailer, length);
+  put32(trailer + 4, shell::kTrailerMagic);
+  ok = ok && streamWrite(out, trailer, sizeof trailer) == sizeof trailer;
+  std::uint32_t end = streamTell(out);
+  ok = ok && streamSeek(out, static_cast<std::int32_t>(start), platform::kSeekSet) &&
+       streamWrite(out, s, kSettingsSize) == kSettingsSize &&
+       streamSeek(out, static_cast<std::int32_t>(end), platform::kSeekSet);
+  return ok && streamFlush(out);
+}
+
+// }====
+
+// {==== The menu resource block ================================================================
+
+bool ReadMenuBlockAt(Stream* stream, std::uint32_t end) {
+  static std::uint8_t body[shell::kMaxMenuEntries * 4 + shell::kMenuTextStoreSize + shell::kMaxMenuDirectoryWords * 2];
+  std::uint8_t trailer[shell::kTrailerSize];
+  if (end < shell::kTrailerSize + 8 ||
+      !streamSeek(stream, static_cast<std::int32_t>(end - shell::kTrailerSize), platform::kSeekSet) ||
+      streamRead(stream, trailer, shell::kTrailerSize) != shell::kTrailerSize || le32(trailer + 4) != shell::kTrailerMagic) {
+    return false;
+  }
+  std::uint32_t length = le32(trailer);
+  if (length < 8 || length > end - shell::kTrailerSize) return false;
+  std::uint8_t header[8];
+  int entries = 0, menus = 0;
+  if (!streamSeek(stream, static_cast<std::int32_t>(end - shell::kTrailerSize - length), platform::kSeekSet) ||
+      streamRead(stream, header, 8) != 8 || !shell::ReadMenuBlockHeader(header, &entries, &menus) ||
+      entries < 0 || entries > shell::kMaxMenuEntries || menus < 0 || menus + 2 > shell::kMaxMenuDirectoryWords) {
+    return false;
+  }
+  if (!BeginLzwRead(stream)) return false;
+  std::size_t used = 0;
+  bool whole = true;
+  for (int e = 0; e < entries && whole; ++e) {
+    whole = ReadLzw(body + used, 4) == 4;
+    int textLength = le16(body + used + 2);
+    used += 4;
+    whole = whole && used + static_cast<std::size_t>(textLength) + 2u * (menus + 2) <= sizeof body &&
+            ReadLzw(body + used, static_cast<std::size_t>(textLength)) == static_cast<std::size_t>(textLength);
+    used += static_cast<std::size_t>(textLength);
+  }
+  std::size_t directory = 2u * static_cast<std::size_t>(menus + 2);
+  whole = whole && ReadLzw(body + used, directory) == directory;
+  used += directory;
+  bool finished = FinishLzwRead();
+  return whole && finished && shell::ReadMenuBlockBody(body, used, entries, menus);
+}
+
+void ReadMenuBlock() {
+  if (shell::gStartup.programNameSwitch == 0) {
+    if (!ReadMenuBlockAt(shell::gStartup.programFile, shell::gStartup.applicationDataStart)) {
+      shell::PushMessage(shell::Msg::FoundImproperVersionOf);
+      shell::AppendText(shell::gStartup.runtimeBaseName);
+      shell::ShowError();
+      shell::EndProgram();
+    }
+    return;
+  }
+  char name[platform::kDosPathMax];
+  char wanted[16];
+  std::snprintf(wanted, sizeof wanted, "%s.EXE", shell::gStartup.runtimeBaseName);
+  shell::FindOnPath(name, wanted);
+  if (name[0] == '\0') {
+    shell::PushSystemMessage(shell::SysMsg::FileNotFound);
+    shell::AppendColonBlank();
+    shell::AppendText(wanted);
+    shell::ShowError();
+    shell::EndProgram();
+  }
+  Stream* exe = readingOpen(name);
+  if (exe == nullptr) {
+    shell::PushSystemMessage(shell::SysMsg::CantOpenFile);
+    shell::AppendColonBlank();
+    shell::AppendText(name);
+    shell::ShowError();
+    shell::EndProgram();
+  }
+  if (!streamSeek(exe, 0, platform::kSeekEnd)) {
+    streamClose(exe);
+    endWith(shell::SysMsg::FileSeekError);
+  }
+  bool read = ReadMenuBlockAt(exe, streamTell(exe));
+  streamClose(exe);
+  if (!read) {
+    shell::PushMessage(shell::Msg::FoundImproperVersionOf);
+    shell::AppendText(shell::gStartup.runtimeBaseName);
+    shell::ShowError();
+    shell::EndProgram();
+  }
+}
+
+// }====
+
+}  // namespace files

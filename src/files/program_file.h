@@ -1,0 +1,175 @@
+// program_file.h: the application's program file and the menu resource
+// block: their layouts, and the loader that brings an application into the
+// run-time.
+//
+// Program file (S: the application data start; every position stored in the
+// settings block is 1-based from S):
+//
+//   S                the settings block, 512 bytes, not compressed
+//   S + E - 1        stream E  the title screen: 25 lines, each a 16-bit
+//                              length and the text
+//   (directly after) stream A  the saved-state image (6,854 bytes), then 24
+//                              strings, each a 16-bit length and the text
+//   (directly after) stream B  the cell skeleton: for every record position of
+//                              the cell array up to the end of the ColumnTable,
+//                              the flag word (bit 14 cleared) and the row
+//   (directly after) stream T  the texts of special-kind records: position
+//                              (page, offset), a run count for run records,
+//                              a 16-bit length and the text; ended by the
+//                              position 0xFFFF, 0xFFFF
+//   S + F - 1        stream F  formulas: the formula record's column and row
+//                              (16 bits each), a 16-bit length and the code;
+//                              ended by a negative row
+//   end - 8          trailer   32-bit L (one more than the data bytes), the
+//                              magic 0x1DEBED5C
+//
+// Each stream is one LZW stream (files/lzw_stream.h) and ends on an 8-byte
+// group boundary; the next one starts at the next group.
+//
+// Menu resource block: the magic 0x498F3A94, the entry count and the menu
+// count (shell/menu_tree.h), then one LZW stream of the entries and the menu
+// directory; a trailer of its own follows it. In program mode it ends the
+// run-time's executable; in bound mode its trailer lies just before the
+// application data start.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace files {
+
+struct Stream;
+
+// ---- The settings block -----------------------------------------------------------
+
+constexpr int kSettingsSize = 512;
+
+// Offsets in the settings block (16-bit little-endian words unless noted).
+namespace settings {
+constexpr int AdapterFlags = 0x00;       // 5 words: VGA, EGA, colour, monochrome, Hercules
+constexpr int ColourSet = 0x0A;          // 1: a colour adapter uses the colour table
+constexpr int ScreenWidth = 0x24;
+constexpr int LastScreenLine = 0x26;     // 0-based: 24, 42 or 49
+constexpr int StreamA = 0x68;            // 32 bits
+constexpr int StreamF = 0x74;            // 32 bits
+constexpr int Trailer = 0x78;            // 32 bits: the trailer's position, equal to its L
+constexpr int StreamE = 0x7C;            // 32 bits
+constexpr int StreamT = 0x80;            // 32 bits, written by the save
+constexpr int CompressedData = 0x8A;     // data files are compressed
+constexpr int ProtectionByte = 0x8C;     // 8 bits: four pairs of permission bits
+constexpr int ColourTable = 0x96;        // 24 bytes
+constexpr int BlackWhiteTable = 0xAE;    // 24 bytes
+constexpr int MonochromeTable = 0xC6;    // 24 bytes
+constexpr int StartPause = 0xDE;         // 2: message 39 and a key after loading
+constexpr int MessageColumn = 0xE0;      // of " Loading. Please Wait... " and the pause message
+constexpr int MessageRow = 0xE2;
+constexpr int MessagesOnBottom = 0xEE;
+constexpr int PullDownMenus = 0xF2;
+constexpr int MacroMenuBoxes = 0xF4;
+constexpr int BreakOff = 0xF8;           // -1: Ctrl-Break disabled
+constexpr int AskUnsavedOnQuit = 0x100;
+constexpr int SaveSwitch = 0x10A;        // -1: no write-back, the program file closed after loading
+constexpr int DataExtension = 0x10C;     // 4 bytes, blank-padded
+constexpr int LoadReservedSilently = 0x110;
+constexpr int kAttributeTableSize = 24;
+}  // namespace settings
+
+// ---- The saved-state image ----------------------------------------------------------
+
+constexpr int kSavedStateSize = 6854;
+constexpr int kSavedStrings = 24;
+constexpr int kMaxSavedString = 240;
+
+// Offsets of the image's members (16-bit words unless noted).
+namespace saved {
+constexpr int RangeNameCount = 0;
+constexpr int ColumnPages = 2;          // 801 words; entry 799: the last page of the cell array
+constexpr int ColumnOffsets = 1604;     // 801 words; entry 799: the end offset in that page
+constexpr int HighestStyle = 3210;
+constexpr int StyleAttributes = 3212;   // 256 words each
+constexpr int StyleFormatKinds = 3724;
+constexpr int StyleNumberFormats = 4236;
+constexpr int SheetLastColumn = 4754;
+constexpr int SheetLastRow = 4756;
+constexpr int BellOff = 5100;
+constexpr int RecalcAutomatic = 5108;   // -1 automatic, 0 manual
+constexpr int EscapeLock = 5110;
+constexpr int ZeroDisplay = 5710;       // 0 zeros, 1 blanks, 2 the zero label
+constexpr int FileSaveMode = 5722;      // 0 Input, 1 Both, -1 All
+constexpr int GlobalProtection = 5724;
+constexpr int DefaultLabelPrefix = 5726;
+constexpr int CircularFound = 5728;
+constexpr int CircularColumn = 5730;
+constexpr int CircularRow = 5732;
+constexpr int SlashLock = 5734;
+constexpr int CombineMode = 6246;       // 0 copy, 1 add, -1 subtract
+constexpr int LastLinkRow = 6248;
+constexpr int MenuAvailability = 6250;  // 600 bytes
+constexpr int IterationOn = 6850;
+constexpr int IterationLimit = 6852;
+// Members of this run-time's own, in room no other member uses.
+constexpr int ColumnWidths = 4758;      // 256 bytes, column A first; 0: the window default
+constexpr int HiddenColumns = 5014;     // 32 bytes, one bit a column, column A the low bit of the first
+constexpr int WindowDefaults = 5046;    // 3 windows x 4 words: default width, then the default style
+constexpr int International = 5070;     // decimal point, separator, currency, before, parentheses,
+                                        // date mode, time mode (a byte each)
+}  // namespace saved
+static_assert(saved::International + 7 <= saved::BellOff);
+static_assert(saved::IterationLimit + 2 == kSavedStateSize);
+static_assert(saved::StyleNumberFormats + 512 == 4748);
+
+// The saved strings by number (0-based).
+namespace savedstring {
+constexpr int RecalcOrder = 11;
+constexpr int HelpFileName = 22;
+constexpr int ZeroLabel = 23;
+}  // namespace savedstring
+
+// ---- The loaded application ------------------------------------------------------------
+
+struct ProgramFileState {
+  std::uint8_t settings[kSettingsSize];       // the settings block as loaded
+  std::uint8_t savedState[kSavedStateSize];   // the saved-state image as loaded
+  std::uint16_t stringLength[kSavedStrings];  // the saved strings
+  char strings[kSavedStrings][kMaxSavedString];
+  char titleScreen[25][81];                   // the title lines as shown (without colour names)
+};
+extern ProgramFileState gProgram;
+
+// Fills the image's members from the run-time's state (the inverse of what
+// loading does with them).
+void GatherSavedState();
+
+// Writes the whole application at the current position of `out` (which
+// becomes S): the settings block of gProgram with the stream positions filled
+// in, the title lines (raw, with their colour names), the saved state and
+// strings of gProgram after GatherSavedState, the cells and texts of the
+// store, the formulas of the chain in its order, and the trailer. False when
+// a write failed.
+bool WriteProgramFile(Stream* out, const char* const titleLines[25]);
+
+// A little-endian word or long of the settings block or the image.
+std::int16_t settingsWord(int offset);
+std::uint32_t settingsLong(int offset);
+std::int16_t savedWord(int offset);
+
+// The data file extension of the settings block (up to 3 letters, blanks
+// dropped), in `out` of 4 bytes.
+void dataFileExtension(char* out);
+
+// Steps 2 to 7 of the load sequence: settings, title screen, saved state,
+// menu block, cells and formulas, from the program file open at its data
+// start. A read or seek failure shows its message and ends the program.
+void LoadProgramFile();
+
+// Reads the menu resource block into the menus. Program mode: from the end
+// of the run-time's own executable; bound mode: from before the application
+// data. A missing or wrong block ends the program.
+void ReadMenuBlock();
+
+// The same from a file's bytes ending at `end` (the position just after the
+// block's trailer). False with nothing changed when the block is not there
+// or is broken.
+bool ReadMenuBlockAt(Stream* stream, std::uint32_t end);
+
+}  // namespace files
