@@ -2,7 +2,10 @@
 // resource block.
 #include "files/program_file.h"
 
+#include <array>
 #include <cstdio>
+#include <span>
+#include <vector>
 #include <cstring>
 #include <string_view>
 
@@ -19,6 +22,7 @@
 #include "macro/macro_engine.h"
 #include "platform/video.h"
 #include "shell/menu_block.h"
+#include "shell/menu_tree.h"
 #include "shell/messages.h"
 #include "shell/prompts.h"
 #include "shell/startup.h"
@@ -472,9 +476,14 @@ bool writeFormulas() {
     int length = 0;
     do {
       length += formula::itemLength(item + length);
+      if (offset + length >= store::kPageUsable) {
+        ok = false;  // a chain that does not end in its page
+        break;
+      }
       code = formula::codeAt(item + length);
     } while (code != formula::op::ChainEnd && code != formula::op::Eof && code != formula::op::CellBegin &&
              code != formula::op::CellBeginInt);
+    if (!ok) break;
     std::memcpy(block, item, static_cast<std::size_t>(length));
     ok = ok && write16(static_cast<unsigned>(formula::formulaColumn(block[2] + 1))) && write16(le16(block + 3)) &&
          write16(static_cast<unsigned>(length)) && WriteLzw(block, static_cast<std::size_t>(length));
@@ -485,6 +494,32 @@ bool writeFormulas() {
 }
 
 }  // namespace
+
+void ResetProgramFile() {
+  std::memset(&gProgram, 0, sizeof gProgram);
+  // Cells, input cells, the pointer on protected and input cells, the menu
+  // highlight, panel, prompt, borders, indicators, mode, menu letters, errors,
+  // menu items, descriptions, override, highlighted, drill-down, row
+  // thousands, dialogs, display boxes.
+  static constexpr std::uint8_t kColours[settings::kAttributeTableSize] = {
+      0x07, 0x0F, 0x70, 0x30, 0x70, 0x07, 0x07, 0x70, 0x0F, 0x70, 0x0F, 0x70,
+      0x07, 0x07, 0x0E, 0x0B, 0x0A, 0x0E, 0x17, 0x1F, 0x2F, 0x4F, 0x00, 0x00};
+  static constexpr std::uint8_t kPlain[settings::kAttributeTableSize] = {
+      0x07, 0x0F, 0x70, 0x70, 0x70, 0x07, 0x07, 0x70, 0x0F, 0x70, 0x0F, 0x70,
+      0x07, 0x07, 0x0F, 0x0F, 0x0F, 0x0F, 0x07, 0x70, 0x70, 0x70, 0x00, 0x00};
+  std::uint8_t* s = gProgram.settings;
+  std::memcpy(s + settings::ColourTable, kColours, sizeof kColours);
+  std::memcpy(s + settings::BlackWhiteTable, kPlain, sizeof kPlain);
+  std::memcpy(s + settings::MonochromeTable, kPlain, sizeof kPlain);
+  put16(s + settings::ColourSet, 1);
+  put16(s + settings::ScreenWidth, 80);
+  put16(s + settings::LastScreenLine, 24);
+  std::memcpy(s + settings::DataExtension, "WK1 ", 4);
+  put16(gProgram.savedState + saved::RecalcAutomatic, 0xFFFF);
+  put16(gProgram.savedState + saved::IterationLimit, 1);
+  put16(gProgram.savedState + saved::DefaultLabelPrefix, '\'');
+  std::memset(gProgram.savedState + saved::MenuAvailability, shell::kShownAlways, shell::kMaxMenuEntries);
+}
 
 void GatherSavedState() {
   std::uint8_t* image = gProgram.savedState;
@@ -587,6 +622,19 @@ bool WriteProgramFile(Stream* out, const char* const titleLines[25]) {
 // }====
 
 // {==== The menu resource block ================================================================
+
+bool WriteMenuBlock(Stream* out) {
+  std::vector<std::uint8_t> block;
+  std::array<std::uint8_t, shell::kMenuHeaderSize> header = shell::menuBlockHeader();
+  block.assign(header.begin(), header.end());
+  std::span<const std::uint8_t> body = shell::menuBlockBody();
+  if (!EncodeLzw(body, LzwEnding::Plain, &block)) return false;
+  std::uint8_t trailer[shell::kTrailerSize];
+  put32(trailer, static_cast<std::uint32_t>(block.size()));
+  put32(trailer + 4, shell::kTrailerMagic);
+  return streamWrite(out, block.data(), block.size()) == block.size() &&
+         streamWrite(out, trailer, sizeof trailer) == sizeof trailer && streamFlush(out);
+}
 
 bool ReadMenuBlockAt(Stream* stream, std::uint32_t end) {
   static std::uint8_t body[shell::kMaxMenuEntries * 4 + shell::kMenuTextStoreSize + shell::kMaxMenuDirectoryWords * 2];

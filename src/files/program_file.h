@@ -136,6 +136,11 @@ struct ProgramFileState {
 };
 extern ProgramFileState gProgram;
 
+// A new application's settings, image and strings: the colour tables of a
+// plain terminal screen, data files "WK1" and plain, no start pause, no
+// loading message, the program file kept open.
+void ResetProgramFile();
+
 // Fills the image's members from the run-time's state (the inverse of what
 // loading does with them).
 void GatherSavedState();
@@ -161,6 +166,10 @@ void dataFileExtension(char* out);
 // menu block, cells and formulas, from the program file open at its data
 // start. A read or seek failure shows its message and ends the program.
 void LoadProgramFile();
+
+// Writes the menu resource block of the built-in tree, with its trailer, at
+// the current position of `out`. False when a write failed.
+bool WriteMenuBlock(Stream* out);
 
 // Reads the menu resource block into the menus. Program mode: from the end
 // of the run-time's own executable; bound mode: from before the application

@@ -10,8 +10,10 @@
 
 #include "display/international_settings.h"
 #include "display/screen_output.h"
+#include "display/value_format.h"
 #include "display/worksheet_display.h"
 #include "files/file_stream.h"
+#include "files/program_file.h"
 #include "formula/compiler.h"
 #include "formula/evaluator.h"
 #include "formula/recalculation.h"
@@ -21,6 +23,7 @@
 #include "platform/host.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
+#include "shell/key_reader.h"
 #include "shell/main_loop.h"
 #include "shell/messages.h"
 #include "shell/prompts.h"
@@ -253,16 +256,100 @@ void Startup(std::string_view commandTail) {
   MainLoop();
 }
 
+namespace {
+
+// The data file's name: the program's name with the data extension when none
+// was given, the data extension added when the given name has none.
+void settleDataFileName() {
+  char extension[4];
+  files::dataFileExtension(extension);
+  char* name = gStartup.dataFileName;
+  if (name[0] == '\0') {
+    std::strcpy(name, gStartup.programFileName);
+    char* dot = std::strrchr(name, '.');
+    char* slash = std::strrchr(name, '\\');
+    if (dot != nullptr && (slash == nullptr || dot > slash)) *dot = '\0';
+  }
+  const char* slash = std::strrchr(name, '\\');
+  const char* file = slash != nullptr ? slash + 1 : name;
+  if (std::strchr(file, '.') == nullptr && extension[0] != '\0' &&
+      std::strlen(name) + 1 + std::strlen(extension) < platform::kDosPathMax) {
+    std::strcat(name, ".");
+    std::strcat(name, extension);
+  }
+  // Its directory becomes the current one.
+  char directory[platform::kDosPathMax];
+  std::size_t cut = static_cast<std::size_t>(file - name);
+  std::memcpy(directory, name, cut);
+  directory[cut > 3 ? cut - 1 : cut] = '\0';
+  if (platform::dosChangeDirectory(directory) != platform::kDosOk) InternalError("BUIINI2", 210);
+}
+
+void restoreStartDirectory() { platform::dosChangeDirectory(gStartup.startDirectory); }
+
+void startPause() {
+  if (files::settingsWord(files::settings::StartPause) != 2) return;
+  int column = files::settingsWord(files::settings::MessageColumn);
+  int row = files::settingsWord(files::settings::MessageRow);
+  std::string_view text = messageText(Msg::PressAnyKeyToContinue);
+  int last = 81 - static_cast<int>(text.size());
+  if (column > last) column = last;
+  if (column >= 1 && row >= 1 && row <= 25) {
+    PushText(text);
+    display::setOutput(row, column, display::slot::Dialog);
+    display::writeText();
+  }
+  Beep();
+  ReadKey();
+}
+
+}  // namespace
+
 void RunLoadSequence() {
+  // 1. A fresh store and run-time state.
+  std::int16_t* adapter[5] = {&gStartup.adapterVga, &gStartup.adapterEga, &gStartup.adapterColour,
+                              &gStartup.adapterMonochrome, &gStartup.adapterHercules};
+  static std::int16_t detected[5];
+  static bool detectedSaved = false;
+  if (!detectedSaved) {
+    for (int i = 0; i < 5; ++i) detected[i] = *adapter[i];
+    detectedSaved = true;
+  }
   store::ResetCellStore();
   formula::ResetEvaluator();
   formula::ResetCompiler();
   formula::ResetRecalculation();
   display::ResetInternationalSettings();
-  // The loader of the files subsystem reads the program file's settings block,
-  // title screen, saved state, menu block, cells and formulas here, and then the
-  // data file. Until it exists, the application is an empty worksheet.
-  formula::RequestFullRecalc();
+  display::resetWorksheetDisplay();
+  display::resetZeroDisplay();
+  // 2. to 6. The application itself; its adapter flags stand unless all are 0.
+  files::LoadProgramFile();
+  bool allZero = true;
+  for (int i = 0; i < 5; ++i) allZero = allZero && files::settingsWord(files::settings::AdapterFlags + 2 * i) == 0;
+  for (int i = 0; i < 5; ++i) *adapter[i] = allZero ? detected[i] : files::settingsWord(files::settings::AdapterFlags + 2 * i);
+  // 7. An application that writes nothing back lets go of its program file.
+  if (files::settingsWord(files::settings::SaveSwitch) == -1 && gStartup.programFile != nullptr) {
+    files::streamClose(gStartup.programFile);
+    gStartup.programFile = nullptr;
+    gStartup.programFileState = kProgramFileClosed;
+  }
+  // 8. The default label prefix is one of ' ^ ".
+  std::int16_t prefix = files::savedWord(files::saved::DefaultLabelPrefix);
+  if (prefix != '\'' && prefix != '^' && prefix != '"') {
+    files::gProgram.savedState[files::saved::DefaultLabelPrefix] = '\'';
+    files::gProgram.savedState[files::saved::DefaultLabelPrefix + 1] = 0;
+  }
+  // 9. The windows start at A1 (resetWorksheetDisplay put the pointer there).
+  // 10. The data file's name and directory.
+  settleDataFileName();
+  if (!gStartup.endActionRegistered) {
+    if (!platform::hostAtEnd(restoreStartDirectory)) InternalError("BUIINI2", 220);
+    gStartup.endActionRegistered = true;
+  }
+  // 11. The start pause.
+  startPause();
+  // 13. The data file comes with the data-file loader.
+  // 14. The whole screen.
   display::redrawAll();
 }
 

@@ -51,6 +51,7 @@ struct StartupState {
   std::uint32_t randomSeed;            // from the time of day, for @RAND
   bool changed;                        // the worksheet changed since it was loaded or saved
   bool warnUnsavedChanges;             // the application asks before quitting with changes
+  bool endActionRegistered;            // the start directory comes back at the end
 };
 extern StartupState gStartup;
 

@@ -1,6 +1,8 @@
 // run_session.cpp: starting the real program and reading what it left behind.
 #include "harness/run_session.h"
 
+#include "files/program_fixture.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -92,8 +94,10 @@ void RunSession::writeFile(const std::string& name, const std::string& bytes) co
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-void RunSession::writeProgramFile(const std::string& name, const std::string& data) const {
-  writeFile(name, data + programTrailer(static_cast<std::uint32_t>(data.size())));
+void RunSession::writeProgramFile(const std::string& name) const {
+  std::filesystem::path path = std::filesystem::path(directory_) / name;
+  std::filesystem::create_directories(path.parent_path());
+  programfixture::writeEmptyApplication(path);
 }
 
 void RunSession::setEnvironment(const std::string& name, const std::string& value) {

@@ -44,8 +44,8 @@ class RunSession {
   // Writes a file below the directory (sub-directories are created).
   void writeFile(const std::string& name, const std::string& bytes) const;
 
-  // A program file holding `data` as its application data, with its trailer.
-  void writeProgramFile(const std::string& name, const std::string& data = "") const;
+  // A real program file of an empty application.
+  void writeProgramFile(const std::string& name) const;
 
   // An environment variable for the program (empty value: removed).
   void setEnvironment(const std::string& name, const std::string& value);

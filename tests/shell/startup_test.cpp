@@ -68,7 +68,7 @@ TEST(Startup, ImproperVersion) {
 
 TEST(Startup, AGoodProgramFileRunsTheMainLoop) {
   RunSession session;
-  session.writeProgramFile("budget.ovr", "application data");
+  session.writeProgramFile("budget.ovr");
   RunResult r = session.run({"budget"}, "/y");
   ASSERT_FALSE(r.timedOut);
   EXPECT_EQ(r.exitCode, 0);

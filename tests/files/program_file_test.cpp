@@ -1,0 +1,210 @@
+// Program files: an application written from the store loads back with its
+// cells, texts, styles, names, layout, settings and formulas; broken files end
+// the real program with their message and never crash it.
+#include "files/program_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "display/value_format.h"
+#include "display/window_layout.h"
+#include "files/program_fixture.h"
+#include "formula/evaluator.h"
+#include "formula/formula_code.h"
+#include "formula/recalculation.h"
+#include "harness/run_session.h"
+#include "shell/menu_block.h"
+#include "shell/string_stack.h"
+#include "store/cell_store.h"
+#include "store/ranges.h"
+#include "store/store_fixture.h"
+
+namespace {
+
+using namespace store;
+
+constexpr std::uint16_t kIntMultiply = 0x116, kIntAdd = 0x110;
+
+// A cell block as the compiler strings it into the chain: CELLBEGIN, the
+// source cell, then operators fused with their constants.
+std::vector<std::uint8_t> block(int column, int row, int sourceColumn, int sourceRow,
+                                std::initializer_list<std::pair<std::uint16_t, int>> steps) {
+  std::vector<std::uint8_t> b;
+  auto word = [&b](unsigned w) {
+    b.push_back(static_cast<std::uint8_t>(w));
+    b.push_back(static_cast<std::uint8_t>(w >> 8));
+  };
+  word(formula::op::CellBegin);
+  b.push_back(static_cast<std::uint8_t>(column - 1));
+  word(static_cast<unsigned>(row));
+  word(0);
+  std::size_t body = b.size();
+  word(formula::op::Cell);
+  b.push_back(static_cast<std::uint8_t>(sourceColumn - 1));
+  word(static_cast<unsigned>(sourceRow));
+  for (auto [code, constant] : steps) {
+    word(code);
+    word(static_cast<unsigned>(constant));
+  }
+  b[5] = static_cast<std::uint8_t>(b.size() - body);
+  return b;
+}
+
+double valueOf(int column, int row) {
+  FindCell(column, row);
+  return ReadReal();
+}
+
+class ProgramFile : public storetest::StoreTest {
+ protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    formula::ResetEvaluator();
+    formula::ResetRecalculation();
+    files::ResetProgramFile();
+    display::ResetWindowLayout();
+  }
+
+  // A small application: labels of each kind, a number, a chain of two
+  // formulas, a style, a range name, widths, settings and strings.
+  void buildApplication() {
+    storetest::putLabel(1, 1, "Loan");
+    FindCell(1, 1);
+    WriteFlags(static_cast<std::uint16_t>(gCurrentCell.flags | kAlignCentre));
+    storetest::putLabel(1, 3, "-", 4);  // A3..A6, one run record
+    CreateCells(3, 1, 3, 1, kKindLabel);
+    FindCell(3, 1);
+    StoreText("styled", 6, 0);
+    gStyles.working = {kAlignRight, 0, 0};
+    SetCellStyle();
+    storetest::putReal(2, 1, 5);
+    FindCell(2, 1);
+    WriteFlags(static_cast<std::uint16_t>(gCurrentCell.flags & ~kProtectedBit));  // an input cell
+    gStyles.working = {display::attr::FillUnderscore, 0, 2 | display::nf::Point};
+    SetCellStyle();
+    std::vector<std::uint8_t> b2 = block(2, 2, 2, 1, {{kIntMultiply, 2}, {kIntAdd, 1}});  // B2 = B1*2+1
+    std::vector<std::uint8_t> b3 = block(2, 3, 2, 2, {{kIntMultiply, 3}});                // B3 = B2*3
+    formula::LinkLoadedFormula(b2.data(), static_cast<int>(b2.size()), 2, 2);
+    formula::LinkLoadedFormula(b3.data(), static_cast<int>(b3.size()), 2, 3);
+    gCurrentRange = {2, 1, 2, 3};
+    shell::PushText("AMOUNTS");
+    CreateRangeName();
+    display::gWindows.columnWidth[3] = 14;
+    display::setHidden(4, true);
+    display::windowRecord(0).defaultColumnWidth = 11;
+    formula::gRecalc.automatic = false;
+    files::gProgram.settings[files::settings::StartPause] = 0;
+    std::memcpy(files::gProgram.settings + files::settings::DataExtension, "DAT ", 4);
+    std::memcpy(files::gProgram.strings[files::savedstring::HelpFileName], "LOAN.HLP", 8);
+    files::gProgram.stringLength[files::savedstring::HelpFileName] = 8;
+  }
+
+  std::string path(const std::string& name) const { return directory_ + "/" + name; }
+};
+
+TEST_F(ProgramFile, AnApplicationLoadsBackAsItWasWritten) {
+  buildApplication();
+  programfixture::writeApplication(path("APP.EXE"), true);
+
+  // Another application meanwhile, so that nothing is left over by chance.
+  ResetCellStore();
+  formula::ResetEvaluator();
+  formula::ResetRecalculation();
+  display::ResetWindowLayout();
+  files::ResetProgramFile();
+  programfixture::loadBoundApplication(path("APP.EXE"));
+
+  EXPECT_EQ(storetest::textAt(1, 1), "Loan");
+  FindCell(1, 1);
+  EXPECT_EQ(gCurrentCell.flags & kAlignmentMask, kAlignCentre);
+  for (int row = 3; row <= 6; ++row) EXPECT_EQ(storetest::textAt(1, row), "-") << row;
+  EXPECT_EQ(storetest::textAt(1, 7), "");
+  EXPECT_EQ(storetest::textAt(3, 1), "styled") << "a label with a style keeps its text";
+  display::DisplayText t;
+  display::formatCellForDisplay(3, 1, 9, 0, &t);
+  EXPECT_EQ(std::string(t.text, static_cast<std::size_t>(t.length)), "  styled ");
+  FindCell(2, 1);
+  EXPECT_EQ(gCurrentCell.flags & kProtectedBit, 0) << "B1 is still an input cell";
+
+  // Numbers come from the data file; the formulas are in the chain.
+  FindCell(2, 1);
+  WriteReal(5);
+  formula::RequestFullRecalc();
+  formula::Recalculate();
+  EXPECT_EQ(valueOf(2, 2), 11);
+  EXPECT_EQ(valueOf(2, 3), 33);
+  display::formatCellForDisplay(2, 1, 9, 0, &t);
+  EXPECT_EQ(std::string(t.text, static_cast<std::size_t>(t.length)), "    5.00 ");
+
+  shell::PushText("AMOUNTS");
+  EXPECT_GT(FindRangeName(), 0);
+  EXPECT_EQ(gCurrentRange.lastRow, 3);
+  EXPECT_EQ(display::columnWidth(3, 0), 14);
+  EXPECT_EQ(display::columnWidth(2, 0), 11);
+  EXPECT_TRUE(display::isHidden(4));
+  EXPECT_FALSE(formula::gRecalc.automatic);
+  char extension[4];
+  files::dataFileExtension(extension);
+  EXPECT_STREQ(extension, "DAT");
+  EXPECT_EQ(std::string(files::gProgram.strings[files::savedstring::HelpFileName], 8), "LOAN.HLP");
+  EXPECT_EQ(shell::gMenus.entryCount, 560) << "the menu block before the application";
+  EXPECT_EQ(CheckCellStore(), 0);
+}
+
+TEST_F(ProgramFile, FormulaBlocksAreCheckedBeforeLinking) {
+  std::vector<std::uint8_t> good = block(2, 2, 2, 1, {{kIntAdd, 1}});
+  EXPECT_TRUE(formula::CheckFormulaBlock(good.data(), static_cast<int>(good.size()), 2, 2));
+  EXPECT_FALSE(formula::CheckFormulaBlock(good.data(), static_cast<int>(good.size()), 3, 2)) << "another cell's";
+  EXPECT_FALSE(formula::CheckFormulaBlock(good.data(), static_cast<int>(good.size()) - 1, 2, 2)) << "cut";
+  std::vector<std::uint8_t> zeroRow = block(2, 2, 2, 0, {});
+  EXPECT_FALSE(formula::CheckFormulaBlock(zeroRow.data(), static_cast<int>(zeroRow.size()), 2, 2));
+  std::vector<std::uint8_t> jump = good;
+  jump.insert(jump.end(), {0xc4, 0x01, 0x40, 0x00});  // JUMP +64, out of the block
+  EXPECT_FALSE(formula::CheckFormulaBlock(jump.data(), static_cast<int>(jump.size()), 2, 2));
+  std::vector<std::uint8_t> end = good;
+  end.insert(end.end(), {0x03, 0x01});  // CHAINEND inside a block
+  EXPECT_FALSE(formula::CheckFormulaBlock(end.data(), static_cast<int>(end.size()), 2, 2));
+}
+
+// The real program on broken copies of a good file.
+TEST_F(ProgramFile, BrokenFilesEndTheProgramWithTheirMessage) {
+  buildApplication();
+  harness::RunSession session;
+  std::string good = session.directory() + "/GOOD.OVR";
+  programfixture::writeApplication(good, false);
+  std::ifstream in(good, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(bytes.size(), 600u);
+
+  harness::RunResult r = session.run({"GOOD"});
+  EXPECT_EQ(r.row(1).substr(0, 3), "A1:") << r.text();
+
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* message;
+  } cases[] = {
+      {"CUT", bytes.substr(0, 700) + harness::programTrailer(700), "FILE LOADING ERROR -- "},
+      {"GARBLED", bytes.substr(0, 512) + std::string(bytes.size() - 520, '\xA5') + bytes.substr(bytes.size() - 8),
+       "FILE LOADING ERROR -- "},
+      {"MAGIC", bytes.substr(0, bytes.size() - 1) + "X", "Found Improper Version of "},
+      {"SHORT", bytes.substr(0, 100) + harness::programTrailer(100), "Input past end of file"},
+  };
+  for (const Case& c : cases) {
+    session.writeFile(std::string(c.name) + ".OVR", c.bytes);
+    harness::RunResult broken = session.run({c.name});
+    EXPECT_FALSE(broken.timedOut) << c.name;
+    EXPECT_EQ(broken.exitCode, 0) << c.name;
+    EXPECT_NE(broken.text().find(c.message), std::string::npos) << c.name << "\n" << broken.text();
+  }
+}
+
+}  // namespace
