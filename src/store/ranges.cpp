@@ -225,6 +225,10 @@ int SearchNameTable(int count, int column, int trailing) {
   }
 }
 
+bool SameRangeName(std::string_view a, std::string_view b) {
+  return compareNames(upperName(a), upperName(b)) == 0;
+}
+
 int FindRangeName() {
   int row = SearchNameTable(gRanges.nameCount, kRangeNameColumn, kNameTrailingBytes);
   if (row <= 0) return row;

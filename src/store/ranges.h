@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "store/range_address.h"
 
@@ -73,6 +74,10 @@ void NormaliseRange();
 // Looks up the top string (popped) as a range name: the entry's row (> 0), and
 // the current range set from it; 0 or a negative number when there is none.
 int FindRangeName();
+
+// Whether two range names are the same name (upper case a to z, then byte
+// order, as the name table compares them).
+bool SameRangeName(std::string_view a, std::string_view b);
 
 // The binary search of a name table: the row of the top string (popped), or
 // minus the row before which it would go.
