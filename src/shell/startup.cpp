@@ -9,9 +9,11 @@
 #include <unistd.h>
 
 #include "display/international_settings.h"
+#include "display/line_editor.h"
 #include "display/screen_output.h"
 #include "display/value_format.h"
 #include "display/worksheet_display.h"
+#include "files/data_file.h"
 #include "files/file_stream.h"
 #include "files/program_file.h"
 #include "formula/compiler.h"
@@ -348,7 +350,26 @@ void RunLoadSequence() {
   }
   // 11. The start pause.
   startPause();
-  // 13. The data file comes with the data-file loader.
+  // 13. The data file; when it does not load, another name is asked for
+  // until one loads, or the answer is empty.
+  files::gDataFileSettings.compressed = files::settingsWord(files::settings::CompressedData) != 0;
+  files::gDataFileSettings.loadReadOnlySilently = files::settingsWord(files::settings::LoadReservedSilently) != 0;
+  while (files::LoadDataFile(gStartup.dataFileName, files::kLoadGet, nullptr) != 0) {
+    display::redrawAll();
+    char answer[platform::kDosPathMax] = {};
+    PromptLine(Msg::EnterDataFileName, answer);
+    if (gPrompts.promptResult != display::kEditAccepted || answer[0] == '\0') EndProgram();
+    char extension[4];
+    files::dataFileExtension(extension);
+    if (std::strchr(answer, '.') == nullptr && extension[0] != '\0' &&
+        std::strlen(answer) + 1 + std::strlen(extension) < sizeof answer) {
+      std::strcat(answer, ".");
+      std::strcat(answer, extension);
+    }
+    if (!FileNameCheck(answer)) continue;
+    std::memcpy(gStartup.dataFileName, answer, sizeof answer);
+  }
+  // The file links are refreshed by the file commands' RefreshLinks once it exists.
   // 14. The whole screen.
   display::redrawAll();
 }

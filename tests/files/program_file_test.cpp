@@ -180,6 +180,7 @@ TEST_F(ProgramFile, BrokenFilesEndTheProgramWithTheirMessage) {
   harness::RunSession session;
   std::string good = session.directory() + "/GOOD.OVR";
   programfixture::writeApplication(good, false);
+  session.writeDataFile("GOOD.DAT");
   std::ifstream in(good, std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ASSERT_GT(bytes.size(), 600u);

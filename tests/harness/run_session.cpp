@@ -98,6 +98,13 @@ void RunSession::writeProgramFile(const std::string& name) const {
   std::filesystem::path path = std::filesystem::path(directory_) / name;
   std::filesystem::create_directories(path.parent_path());
   programfixture::writeEmptyApplication(path);
+  std::filesystem::path data = std::filesystem::path(name).replace_extension(".WK1");
+  if (!std::filesystem::exists(std::filesystem::path(directory_) / data)) writeDataFile(data);
+}
+
+void RunSession::writeDataFile(const std::string& name) const {
+  // The beginning and the end of a worksheet file, nothing between.
+  writeFile(name, std::string("\0\0\2\0\4\4\1\0\0\0", 10));
 }
 
 void RunSession::setEnvironment(const std::string& name, const std::string& value) {

@@ -44,8 +44,12 @@ class RunSession {
   // Writes a file below the directory (sub-directories are created).
   void writeFile(const std::string& name, const std::string& bytes) const;
 
-  // A real program file of an empty application.
+  // A real program file of an empty application, and beside it an empty data
+  // file of the same name with the extension WK1 unless one is there.
   void writeProgramFile(const std::string& name) const;
+
+  // A data file without cells.
+  void writeDataFile(const std::string& name) const;
 
   // An environment variable for the program (empty value: removed).
   void setEnvironment(const std::string& name, const std::string& value);

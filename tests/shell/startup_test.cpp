@@ -108,6 +108,7 @@ TEST(Startup, NamesAreUpperCasedAndGetTheExtension) {
 TEST(Startup, TokensAreSeparatedByCommas) {
   RunSession session;
   session.writeProgramFile("APP.OVR");
+  session.writeDataFile("DATA.WK1");
   RunResult r = session.run({"app,data"}, "/y");
   EXPECT_EQ(r.row(1), "A1:") << r.text();
 }
