@@ -8,7 +8,10 @@
 #include <string>
 #include <unistd.h>
 
+#include "display/cell_entry.h"
+#include "display/entry_template.h"
 #include "display/international_settings.h"
+#include "display/range_commands.h"
 #include "display/screen_output.h"
 #include "display/worksheet_display.h"
 #include "files/file_stream.h"
@@ -259,6 +262,9 @@ void RunLoadSequence() {
   formula::ResetCompiler();
   formula::ResetRecalculation();
   display::ResetInternationalSettings();
+  display::ResetCellEntry();
+  display::ResetTemplates();
+  display::ResetRangeCommands();
   // The loader of the files subsystem reads the program file's settings block,
   // title screen, saved state, menu block, cells and formulas here, and then the
   // data file. Until it exists, the application is an empty worksheet.
