@@ -117,7 +117,7 @@ TEST_F(CellEntry, ProtectionRefusesWithItsMessage) {
       {false, perm::NotInput << perm::SecuredShift, 2, 1, "Secured cell"},  // a fixed label
   };
   for (const Case& c : cases) {
-    SetUp();
+    fresh();
     numberCell(1, 1, 4, attr::FillBlank, fk::NewCell, 0, true);  // A1: protected input cell
     storetest::putLabel(2, 1, "fixed");                           // B1: a program label
     gWorksheet.protectionOn = c.globalProtection;

@@ -18,6 +18,7 @@
 #include "shell/main_loop.h"
 #include "shell/string_stack.h"
 #include "store/cell_store.h"
+#include "store/virtual_memory.h"
 
 namespace entrytest {
 
@@ -35,6 +36,11 @@ void EntryTest::SetUp() {
   formula::ResetCompiler();
   formula::ResetRecalculation();
   display::redrawAll();
+}
+
+void EntryTest::fresh() {
+  store::VirtualMemoryShutdown();
+  SetUp();
 }
 
 void EntryTest::typeAt(int column, int row, const std::string& keys) {

@@ -15,6 +15,9 @@ class EntryTest : public storetest::StoreTest {
  protected:
   void SetUp() override;
 
+  // A fresh sheet and screen within a test (the cases of a table).
+  void fresh();
+
   // Types keys (macro notation) into the main loop at the cell pointer, one
   // turn a key, until they are used up.
   static void typeAt(int column, int row, const std::string& keys);

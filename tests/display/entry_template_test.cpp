@@ -186,7 +186,7 @@ TEST_F(Template, InvalidValidationsAndATableInRowOne) {
       {{5, 1, 8, 4}, "+0", "No room for transfer cell!"},
   };
   for (const Case& c : cases) {
-    SetUp();
+    fresh();
     gTemplate.table = c.table;
     templateRow(c.table.firstRow, 0, "A1", "9", c.validation);
     std::string shown;

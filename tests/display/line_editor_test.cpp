@@ -37,7 +37,7 @@ TEST_F(LineEditor, EditingKeys) {
       {"ab{F2}{LEFT}x~", "'axb", 0},             // F2 makes a new entry an edit
   };
   for (const Case& c : cases) {
-    SetUp();
+    fresh();
     styledLabel(1, 1, "'abcdefgh");
     typeAt(1, 1, c.keys);
     EXPECT_EQ(cell(1, 1), c.stored) << c.keys;

@@ -138,7 +138,7 @@ TEST_F(RangeCommand, JustOnOneRowGrowsDownOverTheLabels) {
   EXPECT_EQ(cell(1, 6), "'six");
 
   // With nothing but labels below, only the row itself.
-  SetUp();
+  fresh();
   styledLabel(1, 1, "'a b c d e f g h i j");
   styledLabel(1, 2, "'below");
   rangeIs(1, 1, 1, 1);
