@@ -7,8 +7,10 @@
 #include <cstring>
 
 #include "display/international_settings.h"
+#include "display/range_commands.h"
 #include "display/screen_output.h"
 #include "display/window_layout.h"
+#include "display/worksheet_display.h"
 #include "formula/date_time.h"
 
 namespace display {
@@ -709,6 +711,27 @@ store::CellStyle applyFormatChoice(int choice, int decimals, store::CellStyle s,
 void formatWindowDefault(int choice, int decimals) {
   store::CellStyle& s = windowRecord(currentWindow()).defaultStyle;
   s = applyFormatChoice(choice, decimals, s, false);
+}
+
+bool formatRange(int choice, int decimals) {
+  // Every cell gets a style of its own first, with global protection off:
+  // the step writes cells the user may not.
+  bool protectionOn = gWorksheet.protectionOn;
+  gWorksheet.protectionOn = false;
+  bool prepared = PrepareStyledRange(store::gCurrentRange);
+  gWorksheet.protectionOn = protectionOn;
+  if (!prepared) return false;
+  store::BeginRangeScan();
+  while (store::NextRangeCell()) {
+    if (store::isSpecialKind(store::gCurrentCell.flags)) continue;  // no style of its own
+    store::LoadCellStyle();
+    store::gStyles.working = applyFormatChoice(choice, decimals, store::gStyles.working, true);
+    int index = store::InternStyle();
+    if (index < 0) return false;
+    store::ReadFlags();  // a collection of the table renumbers the records' styles
+    store::WriteFlags(static_cast<std::uint16_t>((store::gCurrentCell.flags & ~store::kStyleMask) | index));
+  }
+  return true;
 }
 
 // }====

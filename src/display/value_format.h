@@ -185,4 +185,11 @@ store::CellStyle applyFormatChoice(int choice, int decimals, store::CellStyle st
 // caller redraws the screen.
 void formatWindowDefault(int choice, int decimals);
 
+// Range mode over the current range: the range is prepared so that every
+// address has a styled record (range_commands.h, PrepareStyledRange), then
+// the choice goes into the style of every record of the range. False when
+// the style table could not take a style (the walk ends there). The caller
+// redisplays the changed cells.
+bool formatRange(int choice, int decimals);
+
 }  // namespace display

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "display/cell_entry.h"
 #include "display/international_settings.h"
 #include "display/screen_output.h"
 #include "display/value_format.h"
@@ -551,6 +552,7 @@ void GatherSavedState() {
   word(saved::FileSaveMode, display::gWorksheet.indicators.saveMode);
   word(saved::CombineMode, display::gWorksheet.indicators.combineMode);
   word(saved::GlobalProtection, display::gWorksheet.protectionOn ? -1 : 0);
+  word(saved::DefaultLabelPrefix, display::gCellEntry.defaultPrefix);
   word(saved::CircularFound, formula::gRecalc.circular ? -1 : 0);
   word(saved::IterationOn, formula::gRecalc.iterationOn ? -1 : 0);
   word(saved::IterationLimit, formula::gRecalc.iterationLimit);

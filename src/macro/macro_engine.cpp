@@ -67,6 +67,11 @@ void resetMacroState() {
 shell::KeyCode nextKey() {
   for (;;) {
     followKeyboardFlags();
+    if (gMacro.repeatCount > 0) {
+      --gMacro.repeatCount;
+      gMacro.keyFromKeyboard = 0;
+      return gMacro.repeatKey;
+    }
     if (shell::gStartup.breakFlag != 0) {
       if (takeBreak()) {
         gMacro.keyFromKeyboard = -1;

@@ -26,7 +26,9 @@ constexpr std::uint16_t kPauseHold = 16;    // held until Ctrl-End
 struct MacroState {
   std::int16_t level;           // macro level: 0 when no macro runs, up to 50
   std::uint16_t pauseBits;      // why the running macro waits
-  std::int16_t keyFromKeyboard; // -1: the last key came from the user; 0: from a macro
+  std::int16_t keyFromKeyboard; // -1: the last key came from the user; 0: from a macro or a repeat
+  shell::KeyCode repeatKey;     // pending repeat: this key is delivered repeatCount more times
+  std::int16_t repeatCount;     //   before any other
   bool escapeLock;              // {ESCAPEOFF}: Esc is refused by the key reader
   bool slashLock;               // {SLASHOFF}: "/" opens no menu
   bool breakOff;                // {BREAKOFF}: Ctrl-Break only beeps

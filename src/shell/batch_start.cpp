@@ -1,7 +1,10 @@
 // batch_start.cpp: bringing the run-time up for a tool.
 #include "shell/batch_start.h"
 
+#include "display/cell_entry.h"
+#include "display/entry_template.h"
 #include "display/international_settings.h"
+#include "display/range_commands.h"
 #include "formula/compiler.h"
 #include "formula/evaluator.h"
 #include "formula/recalculation.h"
@@ -32,6 +35,9 @@ void StartWorksheetWithoutTerminal(void (*keyWanted)()) {
   formula::ResetCompiler();
   formula::ResetRecalculation();
   display::ResetInternationalSettings();
+  display::ResetCellEntry();
+  display::ResetTemplates();
+  display::ResetRangeCommands();
 }
 
 }  // namespace shell

@@ -10,6 +10,8 @@
 // fall through to the beep or do nothing, as a key without a READY action does.
 #include "shell/main_loop.h"
 
+#include "display/cell_entry.h"
+#include "display/line_editor.h"
 #include "display/worksheet_display.h"
 #include "macro/macro_engine.h"
 #include "shell/prompts.h"
@@ -62,7 +64,11 @@ void MainLoopTurn() {
     return;
   }
   if (k >= 32 && k <= 255) {
-    Beep();  // cell entry comes with the worksheet store
+    display::EnterCell(display::kStartNewEntry, k);
+    return;
+  }
+  if (k == key::F2) {
+    display::EnterCell(display::kStartEditCell);
     return;
   }
   if (gMainLoop.bottomLineMarker != 0) {

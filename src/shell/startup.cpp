@@ -8,8 +8,11 @@
 #include <string>
 #include <unistd.h>
 
+#include "display/cell_entry.h"
+#include "display/entry_template.h"
 #include "display/international_settings.h"
 #include "display/line_editor.h"
+#include "display/range_commands.h"
 #include "display/screen_output.h"
 #include "display/value_format.h"
 #include "display/worksheet_display.h"
@@ -324,6 +327,9 @@ void RunLoadSequence() {
   display::ResetInternationalSettings();
   display::resetWorksheetDisplay();
   display::resetZeroDisplay();
+  display::ResetCellEntry();
+  display::ResetTemplates();
+  display::ResetRangeCommands();
   // 2. to 6. The application itself; its adapter flags stand unless all are 0.
   files::LoadProgramFile();
   bool allZero = true;
@@ -338,9 +344,12 @@ void RunLoadSequence() {
   // 8. The default label prefix is one of ' ^ ".
   std::int16_t prefix = files::savedWord(files::saved::DefaultLabelPrefix);
   if (prefix != '\'' && prefix != '^' && prefix != '"') {
+    prefix = '\'';
     files::gProgram.savedState[files::saved::DefaultLabelPrefix] = '\'';
     files::gProgram.savedState[files::saved::DefaultLabelPrefix + 1] = 0;
   }
+  display::gCellEntry.defaultPrefix = static_cast<char>(prefix);
+  display::gCellEntry.protectionByte = files::gProgram.settings[files::settings::ProtectionByte];
   // 9. The windows start at A1 (resetWorksheetDisplay put the pointer there).
   // 10. The data file's name and directory.
   settleDataFileName();

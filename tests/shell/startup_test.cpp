@@ -85,7 +85,7 @@ TEST(Startup, QuitAsksFirst) {
   session.writeProgramFile("APP.OVR");
   // "N" keeps the program running; then a key without a READY action beeps,
   // and the program ends when the keys run out.
-  RunResult r = session.run({"APP"}, "/nq");
+  RunResult r = session.run({"APP"}, "/n{TABLE}");
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.beeps(), 1);
   EXPECT_EQ(r.row(2), "") << "the question is gone";
