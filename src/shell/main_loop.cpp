@@ -10,6 +10,7 @@
 // fall through to the beep or do nothing, as a key without a READY action does.
 #include "shell/main_loop.h"
 
+#include "display/pointer_movement.h"
 #include "display/worksheet_display.h"
 #include "macro/macro_engine.h"
 #include "shell/prompts.h"
@@ -74,8 +75,15 @@ void MainLoopTurn() {
     case key::Enter:   // recalculation and drill-down act here once they exist
     case key::F10:     // draws the current graph once graphs exist
       return;
+    case key::F5:
+      display::goTo();
+      return;
     default:
-      Beep();
+      if (display::isMovementKey(k)) {
+        display::moveByKey(k);
+      } else {
+        Beep();
+      }
       return;
   }
 }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "display/international_settings.h"
+#include "display/pointer_movement.h"
 #include "display/screen_output.h"
 #include "display/worksheet_display.h"
 #include "files/file_stream.h"
@@ -263,6 +264,7 @@ void RunLoadSequence() {
   // title screen, saved state, menu block, cells and formulas here, and then the
   // data file. Until it exists, the application is an empty worksheet.
   formula::RequestFullRecalc();
+  display::resetPointerMovement();
   display::redrawAll();
 }
 
