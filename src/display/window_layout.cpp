@@ -25,6 +25,7 @@ void ResetWindowLayout() {
   w.defaultStyle = {0, 0x0100, 0x0100};  // General, as the Format command sets it
   w.savedPointerColumn = 1;
   w.savedPointerRow = 1;
+  w.movementArea = {1, 1, store::kSheetColumns, store::kMaxSheetRows};
   for (WindowRecord& r : gWindows.window) r = w;
   gWindows.count = 1;
   gWindows.current = 1;

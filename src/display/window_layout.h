@@ -39,6 +39,7 @@ struct WindowRecord {
   store::CellStyle defaultStyle;     // the window's default style
   std::int16_t savedPointerColumn;   // the pointer of a window that is not current
   std::int16_t savedPointerRow;
+  store::RangeAddress movementArea;  // every move of the pointer in this window stays inside it
   // The columns placed by the last draw of the column border, left to right.
   std::int16_t placedCount;
   PlacedColumn placed[kMaxPlacedColumns];
@@ -57,7 +58,8 @@ extern WindowLayoutState gWindows;
 
 // One window over the grid area of the screen geometry, showing A1, default
 // width 9, the default style of new sheets (General, following nothing), no
-// titles, no widths of its own, no hidden columns.
+// titles, no widths of its own, no hidden columns, and the whole sheet (256
+// columns, 32,000 rows) as its movement area.
 void ResetWindowLayout();
 
 // The record of a window number as drawing uses it: with one window, slot 0.

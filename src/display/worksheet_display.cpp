@@ -255,6 +255,22 @@ void drawSpillFromLeft(const WindowRecord& r, int w, int screenRow, int row, int
   }
 }
 
+// The cells of the pointed range on a grid row, in the pointer's colours: what
+// the row shows stays, only its attributes change.
+void drawPointedPart(const WindowRecord& r, int w, int screenRow, int row) {
+  const store::RangeAddress& p = gWorksheet.pointed;
+  if (!gWorksheet.pointedShown || row < p.firstRow || row > p.lastRow) return;
+  for (int i = 0; i < r.placedCount; ++i) {
+    const PlacedColumn& c = r.placed[i];
+    if (c.sheetColumn < p.firstColumn || c.sheetColumn > p.lastColumn) continue;
+    EffectiveStyle e = effectiveStyle(c.sheetColumn, row, w);
+    std::uint8_t attribute = colour(e.input ? slot::PointerInput : slot::PointerProtected);
+    for (int x = c.screenColumn; x < c.screenColumn + c.width && x <= r.rightColumn; ++x) {
+      platform::videoPut(screenRow, x, platform::videoCharAt(screenRow, x), attribute);
+    }
+  }
+}
+
 void drawGridRow(int w, int screenRow) {
   WindowRecord& r = windowRecord(w);
   int row = sheetRowAt(r, screenRow);
@@ -292,6 +308,7 @@ void drawGridRow(int w, int screenRow) {
       drawSpillFromLeft(r, w, screenRow, row, firstScrolled, firstScrolledAt, nextDrawn);
     }
   }
+  drawPointedPart(r, w, screenRow, row);
 }
 
 void drawWindow(int w) {
@@ -377,6 +394,10 @@ bool cellOnScreen(int w, int column, int row, int* screenRow, int* screenColumn)
   *screenColumn = p->screenColumn;
   return true;
 }
+
+void placeWindowColumns(int w) { placeColumns(w); }
+
+bool columnShown(int w, int column) { return placedColumn(windowRecord(w), column) != nullptr; }
 
 void redrawAll() {
   gScreen.worksheetShown = true;
@@ -798,6 +819,17 @@ CommandOutcome windowCommand(int item) {
         other.firstColumn = mine.firstColumn;
       }
       if (!changed) return CommandOutcome::Done;
+      // The other window's own pointer is brought into what it now shows, so
+      // that the redraw does not move its origin back.
+      int o = w == 1 ? 2 : 1;
+      placeColumns(o);
+      if (!inTitleColumns(other, other.savedPointerColumn) && placedColumn(other, other.savedPointerColumn) == nullptr) {
+        other.savedPointerColumn = other.savedPointerColumn < other.firstColumn ? other.firstColumn : other.lastColumnShown;
+      }
+      if (!inTitleRows(other, other.savedPointerRow)) {
+        if (other.savedPointerRow < other.firstRow) other.savedPointerRow = other.firstRow;
+        if (other.savedPointerRow > other.lastRowShown) other.savedPointerRow = other.lastRowShown;
+      }
       break;
     }
     case 5:

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "store/range_address.h"
+
 namespace display {
 
 // Modes of the mode indicator.
@@ -55,6 +57,8 @@ struct WorksheetDisplayState {
   bool bordersOff;                    // {BORDERSOFF}: borders drawn blank
   char borderText[kPanelLineMax + 1]; // {SETBORDER}: the column border's text
   bool borderTextSet;
+  bool pointedShown;                  // POINT: the pointed range is highlighted
+  store::RangeAddress pointed;        // that range, normalised
   IndicatorState indicators;
 };
 extern WorksheetDisplayState gWorksheet;
@@ -96,6 +100,13 @@ int columnLetters(int column, char* out);
 
 // Where a sheet cell is on screen in a window: false when it is not shown.
 bool cellOnScreen(int window, int column, int row, int* screenRow, int* screenColumn);
+
+// Places a window's columns from its origin as the next draw will, setting its
+// last column and row shown; nothing is drawn.
+void placeWindowColumns(int window);
+
+// Whether a sheet column is among the columns placed in a window.
+bool columnShown(int window, int column);
 
 // A macro-supplied panel, border or status text laid out in `width`: a
 // leading "\" and cell address gives that cell's content; surrounding

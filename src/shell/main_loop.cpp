@@ -12,7 +12,9 @@
 
 #include "display/cell_entry.h"
 #include "display/line_editor.h"
+#include "display/pointer_movement.h"
 #include "display/worksheet_display.h"
+#include "formula/recalculation.h"
 #include "macro/macro_engine.h"
 #include "shell/prompts.h"
 #include "shell/startup.h"
@@ -63,12 +65,14 @@ void MainLoopTurn() {
     runSlashMenu();
     return;
   }
-  if (k >= 32 && k <= 255) {
-    display::EnterCell(display::kStartNewEntry, k);
-    return;
-  }
-  if (k == key::F2) {
-    display::EnterCell(display::kStartEditCell);
+  if ((k >= 32 && k <= 255) || k == key::F2) {
+    if (k == key::F2) {
+      display::EnterCell(display::kStartEditCell);
+    } else {
+      display::EnterCell(display::kStartNewEntry, k);
+    }
+    // An entry ended by a movement key moves on with it.
+    if (display::isMovementKey(display::gCellEntry.endKey)) display::moveByKey(display::gCellEntry.endKey);
     return;
   }
   if (gMainLoop.bottomLineMarker != 0) {
@@ -77,11 +81,32 @@ void MainLoopTurn() {
   }
   switch (k) {
     case key::Esc:     // starts the application's "\1" macro once macros run
-    case key::Enter:   // recalculation and drill-down act here once they exist
     case key::F10:     // draws the current graph once graphs exist
       return;
+    case key::Enter: {  // a pending recalculation; the drill-down comes with the macro commands
+      std::int16_t pending = formula::gRecalc.pending;
+      bool waiting = macro::gMacro.level == 0 || macro::gMacro.pauseBits != 0;
+      if (pending < 0 || (pending != 0 && waiting)) {
+        if (formula::gRecalc.automatic) {
+          formula::Recalculate();
+        } else {
+          display::redrawAll();
+        }
+      }
+      return;
+    }
+    case key::F9:
+      formula::Recalculate();
+      return;
+    case key::F5:
+      display::goTo();
+      return;
     default:
-      Beep();
+      if (display::isMovementKey(k)) {
+        display::moveByKey(k);
+      } else {
+        Beep();
+      }
       return;
   }
 }

@@ -13,6 +13,7 @@
 #include "display/international_settings.h"
 #include "display/line_editor.h"
 #include "display/range_commands.h"
+#include "display/pointer_movement.h"
 #include "display/screen_output.h"
 #include "display/value_format.h"
 #include "display/worksheet_display.h"
@@ -330,6 +331,7 @@ void RunLoadSequence() {
   display::ResetCellEntry();
   display::ResetTemplates();
   display::ResetRangeCommands();
+  display::resetPointerMovement();
   // 2. to 6. The application itself; its adapter flags stand unless all are 0.
   files::LoadProgramFile();
   bool allZero = true;

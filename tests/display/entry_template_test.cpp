@@ -131,7 +131,8 @@ TEST_F(Template, ATextPictureAndItsEditingKeys) {
   typeAt(2, 2, "abc~");
   EXPECT_EQ(cell(2, 2), "'ABC");
   typeAt(2, 3, "x{RIGHT}{RIGHT}{RIGHT}{RIGHT}{RIGHT}{RIGHT}{RIGHT}{HOME}y~");
-  EXPECT_EQ(cell(2, 3), "'y  -   ") << "Left and Right move inside a new entry's template; Right stops after the end";
+  EXPECT_EQ(cell(2, 3), "'x  -   ") << "Left and Right move inside a new entry's template; Right stops after the end";
+  EXPECT_EQ(cell(1, 1), "'y") << "Home accepts the entry and moves the pointer to A1";
   EXPECT_EQ(harness::beepCount(), 2);
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "display/line_editor.h"
+#include "display/pointer_movement.h"
 #include "display/screen_output.h"
 #include "display/worksheet_display.h"
 #include "macro/key_script.h"
@@ -21,6 +22,7 @@
 #include "shell/prompts.h"
 #include "shell/startup.h"
 #include "shell/string_stack.h"
+#include "store/range_prompt.h"
 
 namespace harness {
 namespace {
@@ -51,6 +53,8 @@ void startHeadless(std::string_view keys) {
   platform::gSpeaker.soundCount = 0;
   display::resetScreenOutput();
   display::resetWorksheetDisplay();
+  display::resetPointerMovement();
+  store::ResetRangePrompt();
   display::gLineEditor = display::LineEditorState{};
   macro::resetMacroState();
   shell::resetPrompts();

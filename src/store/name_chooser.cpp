@@ -1,0 +1,208 @@
+// name_chooser.cpp: the list column, the name chooser and the list viewer.
+#include "store/name_chooser.h"
+
+#include "display/line_editor.h"
+#include "display/screen_output.h"
+#include "display/worksheet_display.h"
+#include "macro/macro_engine.h"
+#include "shell/prompts.h"
+#include "shell/startup.h"
+#include "shell/string_stack.h"
+#include "store/cell_store.h"
+#include "store/ranges.h"
+
+namespace store {
+
+namespace {
+
+namespace key = shell::key;
+
+constexpr int kPromptRow = 2;  // the prompt line of the control panel
+constexpr int kListRow = 3;    // the line of names below it
+constexpr int kLastListRow = 32767;
+constexpr int kGraphTrailingBytes = 464;
+
+void putBackPanel() {
+  if (display::gScreen.worksheetShown) display::drawPanel();
+}
+
+// Draws the prompt and the line of names that holds name `p` (1-based), with
+// that name highlighted.
+void drawChooser(shell::MessageId prompt, int p) {
+  shell::PushMessage(prompt);
+  shell::AppendColonBlank();
+  display::setOutput(kPromptRow, 1, display::slot::Prompt);
+  display::writeText();
+  display::clearToLineEnd();
+  int line = (p - 1) / kNamesPerLine + 1;
+  int field = (p - 1) % kNamesPerLine;
+  std::string text = ListLine(line);
+  text.resize(kNameFieldWidth * kNamesPerLine, ' ');
+  display::setOutput(kListRow, 1, display::slot::Panel);
+  for (int i = 0; i < kNamesPerLine; ++i) {
+    display::setOutputAttribute(display::colour(i == field ? display::slot::MenuHighlight : display::slot::Panel));
+    shell::PushText(std::string_view(text).substr(static_cast<std::size_t>(i * kNameFieldWidth), kNameFieldWidth));
+    display::writeText();
+  }
+  display::setOutputAttribute(display::colour(display::slot::Panel));
+  display::clearToLineEnd();
+}
+
+// The name of field `p` of the list lines, without its padding.
+std::string nameAt(int p) {
+  std::string text = ListLine((p - 1) / kNamesPerLine + 1);
+  std::size_t at = static_cast<std::size_t>((p - 1) % kNamesPerLine * kNameFieldWidth);
+  std::string name = at < text.size() ? text.substr(at, kNameFieldWidth) : std::string();
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  return name;
+}
+
+// The name typed on the prompt line, starting with `text`: 1 with it on the
+// stack, 0 when it is cancelled or empty.
+int typeName(shell::MessageId prompt, std::string_view text) {
+  display::setEditPrompt(shell::messageText(prompt));
+  shell::PushText(text);
+  int result = display::EditLine(display::kStartMacroInput);
+  putBackPanel();
+  if (result == display::kEditAccepted) return 1;
+  shell::Pop();
+  return 0;
+}
+
+// The list lines of a name table: each entry's name padded to 16, four a line.
+void buildNameLines(int count, int column, int trailing) {
+  ClearListColumn();
+  std::string line;
+  int row = 0;
+  for (int i = 1; i <= count; ++i) {
+    FindCell(column, i);
+    std::string name;
+    if (CellFound()) {
+      char text[kMaxStoredText];
+      int n = CopyText(text);
+      name.assign(text, static_cast<std::size_t>(n > trailing ? n - trailing : 0));
+    }
+    name.resize(kNameFieldWidth, ' ');
+    line += name;
+    if (i % kNamesPerLine == 0 || i == count) {
+      StoreListLine(++row, line);
+      line.clear();
+    }
+  }
+}
+
+}  // namespace
+
+void ClearListColumn() { DeleteCells(kFileListColumn, 1, kFileListColumn, kLastListRow); }
+
+void StoreListLine(int row, std::string_view text) {
+  FindCell(kFileListColumn, row);
+  if (!CellFound()) {
+    CreateCells(kFileListColumn, row, kFileListColumn, row, kKindSpecial);
+    FindCell(kFileListColumn, row);
+  }
+  StoreText(text.data(), static_cast<int>(text.size()), 0);
+}
+
+std::string ListLine(int row) {
+  FindCell(kFileListColumn, row);
+  if (!CellFound()) return {};
+  char text[kMaxStoredText];
+  int n = CopyText(text);
+  return std::string(text, static_cast<std::size_t>(n));
+}
+
+int ChooseName(shell::MessageId prompt, int column) {
+  int count = column == kGraphNameColumn ? 0 : gRanges.nameCount;
+  int trailing = column == kGraphNameColumn ? kGraphTrailingBytes : kNameTrailingBytes;
+  if (count <= 0) return typeName(prompt, {});
+  buildNameLines(count, column, trailing);
+
+  int p = 1;
+  for (;;) {
+    drawChooser(prompt, p);
+    shell::KeyCode k = macro::nextKey();
+    if (k == key::Esc || k == key::Break || shell::gStartup.breakFlag != 0) {
+      putBackPanel();
+      return 0;
+    }
+    int to = p;
+    switch (k) {
+      case key::Enter: {
+        std::string name = nameAt(p);
+        putBackPanel();
+        shell::PushText(name);
+        return 1;
+      }
+      case key::Home: to = 1; break;
+      case key::End: to = count; break;
+      case key::Down:
+      case key::PgDn: to = p + kNamesPerLine; break;
+      case key::Up:
+      case key::PgUp: to = p - kNamesPerLine; break;
+      case key::Right:
+      case key::Space: to = p == count ? 1 : p + 1; break;
+      case key::Left: to = p == 1 ? count : p - 1; break;
+      default:
+        if (k > key::Space && k <= 255) {
+          char first = static_cast<char>(k);
+          return typeName(prompt, std::string_view(&first, 1));
+        }
+        // F3 would switch to the full-screen form, which only the file
+        // prompt's chooser has; other keys have no meaning here.
+        to = 0;
+        break;
+    }
+    if (to < 1 || to > count) {
+      shell::Beep();
+    } else {
+      p = to;
+    }
+  }
+}
+
+void ViewList(shell::Msg prompt, int lineCount) {
+  const display::ScreenGeometry& g = display::gScreen.geometry;
+  int top = g.panelHeight, bottom = g.statusRow;
+  int shown = bottom - top + 1;
+  display::SavedArea saved = display::saveArea(kPromptRow, 1, bottom, g.lastColumn);
+  int first = 1;
+  for (;;) {
+    shell::PushMessage(prompt);
+    display::setOutput(kPromptRow, 1, display::slot::Prompt);
+    display::writeText();
+    display::clearToLineEnd();
+    display::clearArea(kListRow, 1, kListRow, g.lastColumn, display::colour(display::slot::Panel));
+    for (int i = 0; i < shown; ++i) {
+      int line = first + i;
+      shell::PushText(line <= lineCount ? ListLine(line) : std::string());
+      display::setOutput(top + i, 1, display::slot::Cell);
+      display::writeText();
+      display::clearToLineEnd();
+    }
+    shell::KeyCode k = macro::nextKey();
+    if (k == key::Esc || k == key::Enter || k == key::Break) break;
+    int lastFirst = lineCount - shown + 1 > 1 ? lineCount - shown + 1 : 1;
+    int to = first;
+    switch (k) {
+      case key::Down: to = first + 1; break;
+      case key::Up: to = first - 1; break;
+      case key::PgDn: to = first + shown; break;
+      case key::PgUp: to = first - shown; break;
+      case key::Home: to = 1; break;
+      case key::End: to = lastFirst; break;
+      default: to = 0; break;
+    }
+    if (to > lastFirst) to = first < lastFirst ? lastFirst : 0;
+    if (to < 1) to = first > 1 && k == key::PgUp ? 1 : 0;
+    if (to == 0 || to == first) {
+      shell::Beep();
+    } else {
+      first = to;
+    }
+  }
+  display::restoreArea(saved);
+  putBackPanel();
+}
+
+}  // namespace store

@@ -1,0 +1,44 @@
+// name_chooser.h: the list of names a name prompt offers, and the viewer of
+// a list of lines.
+//
+// The lines of a list live as labels in the file-list column 794 of the cell
+// store, rows 1 upwards, until the next list replaces them. `ChooseName`
+// builds them from a name table (four names a line, each padded to 16
+// characters) and lets the user pick one in the panel form of the list
+// chooser; the file prompt's chooser, with its full-screen form and
+// directories, is the file commands' and is not here. `ViewList` shows lines
+// over the worksheet area until Esc or Enter.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "shell/messages.h"
+
+namespace store {
+
+constexpr int kFileListColumn = 794;
+constexpr int kNameFieldWidth = 16;  // a name's field in a list line
+constexpr int kNamesPerLine = 4;
+
+// Empties the file-list column.
+void ClearListColumn();
+
+// Line `row` (1-based) of the list column: stored, or read back ("" when absent).
+void StoreListLine(int row, std::string_view text);
+std::string ListLine(int row);
+
+// The name prompt `prompt` over the name table in `column` (798 range names,
+// 797 named graphs). With names, the chooser: arrows, Space, Home, End, PgUp
+// and PgDn move the highlight, Enter takes the name, Esc or Ctrl-Break
+// cancels, a character from "!" on starts a typed name with it. Without
+// names, or after a character, the name is typed on the prompt line. Returns
+// 1 with the name on the string stack, or 0 (cancelled, or an empty name).
+int ChooseName(shell::MessageId prompt, int column);
+
+// Shows lines 1 .. `lineCount` of the list column over the worksheet area,
+// with `prompt` on the control panel; Up, Down, PgUp, PgDn, Home and End
+// scroll, Esc or Enter leave and the screen is put back.
+void ViewList(shell::Msg prompt, int lineCount);
+
+}  // namespace store
