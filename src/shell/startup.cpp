@@ -24,6 +24,7 @@
 #include "shell/main_loop.h"
 #include "shell/messages.h"
 #include "shell/prompts.h"
+#include "shell/slash_menu.h"
 #include "shell/string_stack.h"
 #include "store/cell_store.h"
 #include "store/virtual_memory.h"
@@ -261,7 +262,9 @@ void RunLoadSequence() {
   display::ResetInternationalSettings();
   // The loader of the files subsystem reads the program file's settings block,
   // title screen, saved state, menu block, cells and formulas here, and then the
-  // data file. Until it exists, the application is an empty worksheet.
+  // data file. Until it exists, the application is an empty worksheet with
+  // the built-in menus, every item shown.
+  UseBuiltInMenus();
   formula::RequestFullRecalc();
   display::redrawAll();
 }
