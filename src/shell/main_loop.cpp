@@ -17,6 +17,7 @@
 #include "formula/recalculation.h"
 #include "macro/macro_engine.h"
 #include "shell/prompts.h"
+#include "shell/slash_menu.h"
 #include "shell/startup.h"
 #include "shell/string_stack.h"
 
@@ -26,14 +27,15 @@ MainLoopState gMainLoop;
 
 namespace {
 
-// The slash menu. Until the menu engine exists, the slash key offers the one
-// command of the main menu that does: Quit.
+// The slash menu: the built-in path starts afresh unless a macro drives the
+// menus; a new application loaded by a command reruns the load sequence.
 void runSlashMenu() {
   if (gMainLoop.bottomLineMarker != 0) {
     gMainLoop.bottomLineMarker = 0;
     display::drawStatusLine();
   }
-  QuitCommand();
+  if (macro::gMacro.level == 0) gSlashMenu.path[0].depth = 0;
+  if (SlashMenu()) gMainLoop.loadRequested = true;
 }
 
 // The string stack must be empty between keys.

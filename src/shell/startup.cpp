@@ -33,6 +33,7 @@
 #include "shell/main_loop.h"
 #include "shell/messages.h"
 #include "shell/prompts.h"
+#include "shell/slash_menu.h"
 #include "shell/string_stack.h"
 #include "store/cell_store.h"
 #include "store/virtual_memory.h"

@@ -585,7 +585,7 @@ TEST_F(PointerTest, GotoRefusals) {
 TEST(PointerInTheProgram, TheMainLoopHandsMovementKeysAndGotoOn) {
   harness::RunSession session;
   session.writeProgramFile("APP.OVR");
-  harness::RunResult r = session.run({"APP"}, "{DOWN 3}{RIGHT}{END}{DOWN}{GOTO}Z100~{UP}/y");
+  harness::RunResult r = session.run({"APP"}, "{DOWN 3}{RIGHT}{END}{DOWN}{GOTO}Z100~{UP}");
   ASSERT_FALSE(r.timedOut);
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.row(1), "Z99:") << r.text();

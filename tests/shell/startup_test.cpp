@@ -69,7 +69,8 @@ TEST(Startup, ImproperVersion) {
 TEST(Startup, AGoodProgramFileRunsTheMainLoop) {
   RunSession session;
   session.writeProgramFile("budget.ovr");
-  RunResult r = session.run({"budget"}, "/y");
+  // No keys: the headless program ends in READY once the keys are used up.
+  RunResult r = session.run({"budget"});
   ASSERT_FALSE(r.timedOut);
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.row(1), "A1:") << r.text();
@@ -85,7 +86,7 @@ TEST(Startup, QuitAsksFirst) {
   session.writeProgramFile("APP.OVR");
   // "N" keeps the program running; then a key without a READY action beeps,
   // and the program ends when the keys run out.
-  RunResult r = session.run({"APP"}, "/n{TABLE}");
+  RunResult r = session.run({"APP"}, "/QN{TABLE}");
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.beeps(), 1);
   EXPECT_EQ(r.row(2), "") << "the question is gone";
@@ -96,10 +97,10 @@ TEST(Startup, NamesAreUpperCasedAndGetTheExtension) {
   session.writeProgramFile("sub/Plan.Ovr");
   session.writeProgramFile("sub/plan.dat");
   // Lower case, forward slashes, no extension: PLAN.OVR is found.
-  RunResult r = session.run({"sub/plan"}, "/y");
+  RunResult r = session.run({"sub/plan"}, "/QY");
   EXPECT_EQ(r.row(1), "A1:") << r.text();
   // A name with an extension keeps it.
-  r = session.run({"SUB\\PLAN.DAT"}, "/y");
+  r = session.run({"SUB\\PLAN.DAT"}, "/QY");
   EXPECT_EQ(r.row(1), "A1:") << r.text();
   r = session.run({"sub/plan.xyz"});
   EXPECT_EQ(r.row(1), "File not found: " + dosName(session.directory()) + "\\SUB\\PLAN.XYZ");
@@ -109,7 +110,7 @@ TEST(Startup, TokensAreSeparatedByCommas) {
   RunSession session;
   session.writeProgramFile("APP.OVR");
   session.writeDataFile("DATA.WK1");
-  RunResult r = session.run({"app,data"}, "/y");
+  RunResult r = session.run({"app,data"}, "/QY");
   EXPECT_EQ(r.row(1), "A1:") << r.text();
 }
 
@@ -126,7 +127,7 @@ TEST(Startup, MappedDrive) {
   RunSession session;
   session.writeProgramFile("disk/d/APP.OVR");
   session.setEnvironment("RUN_DRIVE_D", session.directory() + "/disk/d");
-  RunResult r = session.run({"d:\\app"}, "/y");
+  RunResult r = session.run({"d:\\app"}, "/QY");
   EXPECT_EQ(r.row(1), "A1:") << r.text();
 }
 

@@ -1,0 +1,362 @@
+// menu_commands.cpp: the worksheet-setting commands of the slash menus, the
+// glue between the dispatch table and the subsystems that own each setting.
+#include "shell/menu_commands.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "display/international_settings.h"
+#include "display/line_editor.h"
+#include "display/value_format.h"
+#include "display/window_layout.h"
+#include "display/worksheet_display.h"
+#include "formula/recalculation.h"
+#include "shell/main_loop.h"
+#include "shell/prompts.h"
+#include "shell/slash_menu.h"
+#include "shell/startup.h"
+#include "shell/string_stack.h"
+#include "store/cell_store.h"
+#include "store/ranges.h"
+
+namespace shell {
+
+namespace {
+
+constexpr int kGlobalMenu = 4;  // Worksheet Global: the format menus in global mode
+
+void succeed() { gMainLoop.menuResult = 1; }
+void cancel() { gMainLoop.menuResult = 0; }
+
+Msg currentPrompt() { return static_cast<Msg>(gSlashMenu.currentPrompt); }
+
+// The menu from which the format menus (20 and its submenus 22, 15, 93) were
+// opened: 4 for the global format, 28 for Range Format, 66 for a graph scale.
+int formatMenuOpener() {
+  const MenuPath& path = gSlashMenu.path[0];
+  for (int i = path.depth - 1; i >= 0; --i) {
+    int menu = path.level[i].menu;
+    if (menu != 20 && menu != 22 && menu != 15 && menu != 93) return menu;
+  }
+  return 0;
+}
+
+// A whole number with optional blanks and sign.
+bool wholeNumber(std::string_view text, long* value) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  if (text.empty() || text.size() > 12) return false;
+  char buffer[16];
+  std::memcpy(buffer, text.data(), text.size());
+  buffer[text.size()] = '\0';
+  char* end = nullptr;
+  *value = std::strtol(buffer, &end, 10);
+  return end != buffer && *end == '\0';
+}
+
+void redraw() {
+  ++display::gWorksheet.displayState;
+  display::redrawAll();
+}
+
+// {==== Column widths ===========================================================
+
+// What a width prompt changes: the current window's default, or the own
+// widths of columns first .. last.
+struct WidthTarget {
+  bool global;
+  int first, last;
+};
+
+void applyWidth(const WidthTarget& t, int width) {
+  if (t.global) {
+    display::setDefaultColumnWidth(width);
+  } else {
+    display::setColumnWidths(t.first, t.last, width);
+  }
+  display::redrawAll();
+}
+
+// The width prompt of the column commands, with the current prompt's text
+// (which already names the bounds). True when a width was accepted; on Esc
+// the widths the prompt started with are put back.
+bool askWidth(WidthTarget t) {
+  if (t.last > store::kSheetColumns) t.last = store::kSheetColumns;
+  int w = display::currentWindow();
+  std::int16_t savedDefault = display::windowRecord(w).defaultColumnWidth;
+  std::int16_t saved[store::kSheetColumns + 1];
+  for (int c = t.first; !t.global && c <= t.last; ++c) saved[c] = display::gWindows.columnWidth[c];
+  long offered = t.global ? savedDefault : display::columnWidth(t.first, w);
+  for (;;) {
+    display::setEditPrompt(messageText(gSlashMenu.currentPrompt));
+    PushEmpty();
+    AppendLong(static_cast<std::int32_t>(offered));
+    int result = display::EditLine(display::kStartNumberPrompt);
+    if (result == display::kEditCancelled) {
+      Pop();
+      if (t.global) {
+        display::setDefaultColumnWidth(savedDefault);
+      } else {
+        for (int c = t.first; c <= t.last; ++c) display::setColumnWidths(c, c, saved[c]);
+      }
+      display::redrawAll();
+      return false;
+    }
+    if (result == display::kEditStepped) {
+      Pop();
+      offered += display::gLineEditor.endKey == key::Left ? -1 : 1;
+      if (offered < 1) offered = 1;
+      if (offered > display::kMaxColumnWidth) offered = display::kMaxColumnWidth;
+      applyWidth(t, static_cast<int>(offered));
+      continue;
+    }
+    long number = 0;
+    bool isNumber = wholeNumber(TopText(), &number);
+    Pop();
+    if (!isNumber) {
+      Beep();
+    } else if (number < 1) {
+      Beep();
+      offered = 1;
+    } else if (number > display::kMaxColumnWidth) {
+      Beep();
+      offered = display::kMaxColumnWidth;
+    } else {
+      applyWidth(t, static_cast<int>(number));
+      return true;
+    }
+  }
+}
+
+// Asks for a range with the current prompt, offering the pointer's cell, and
+// leaves it in the current range. False when the prompt was left with Esc or
+// emptied, or the text is no range (which the parser has reported).
+bool askRange() {
+  char text[display::kEditLineMax + 1];
+  store::PushCellAddressText(display::gWorksheet.pointerColumn, display::gWorksheet.pointerRow);
+  PopOut(text);
+  PromptLine(gSlashMenu.currentPrompt, text);
+  if (gPrompts.promptResult != display::kEditAccepted) return false;
+  PushText(text);
+  store::ParseRange();
+  return store::gRanges.parseStatus == store::kParseValid;
+}
+
+// The pointer leaves a hidden column: to the next shown column on its right,
+// else on its left.
+void movePointerOffHidden() {
+  int column = display::gWorksheet.pointerColumn;
+  if (!display::isHidden(column)) return;
+  int last = store::gCellStore.sheetLastColumn;
+  for (int c = column + 1; c <= last; ++c) {
+    if (!display::isHidden(c)) {
+      display::gWorksheet.pointerColumn = static_cast<std::int16_t>(c);
+      return;
+    }
+  }
+  for (int c = column - 1; c >= 1; --c) {
+    if (!display::isHidden(c)) {
+      display::gWorksheet.pointerColumn = static_cast<std::int16_t>(c);
+      return;
+    }
+  }
+}
+
+// }====
+
+}  // namespace
+
+void commandNotBuilt() {
+  ShowMessageError(Msg::NotCurrentlyImplemented);
+  cancel();
+}
+
+void closeMenus() { succeed(); }
+
+void quitProgram() {
+  QuitCommand();
+  cancel();
+}
+
+void worksheetTitles() {
+  display::CommandOutcome outcome = display::titlesCommand(gSlashMenu.commandArgument);
+  if (outcome == display::CommandOutcome::Beep) Beep();
+  if (outcome == display::CommandOutcome::HiddenInTitles) ShowMessageError(Msg::HiddenColumnsNotAllowedInTitles);
+  gMainLoop.menuResult = outcome == display::CommandOutcome::Done ? 1 : 0;
+}
+
+void worksheetWindow() {
+  display::CommandOutcome outcome = display::windowCommand(gSlashMenu.commandArgument);
+  if (outcome == display::CommandOutcome::Beep) Beep();
+  gMainLoop.menuResult = outcome == display::CommandOutcome::Done ? 1 : 0;
+}
+
+void columnSetWidth() {
+  int column = display::gWorksheet.pointerColumn;
+  gMainLoop.menuResult = askWidth({false, column, column}) ? 1 : 0;
+}
+
+void columnResetWidth() {
+  int column = display::gWorksheet.pointerColumn;
+  display::setColumnWidths(column, column, 0);
+  display::redrawAll();
+  succeed();
+}
+
+void globalColumnWidth() { gMainLoop.menuResult = askWidth({true, 0, 0}) ? 1 : 0; }
+
+void columnRangeWidth() {
+  if (!askRange()) return cancel();
+  store::RangeAddress range = store::gCurrentRange;
+  if (gSlashMenu.commandArgument == 2) {
+    display::setColumnWidths(range.firstColumn, range.lastColumn, 0);
+    display::redrawAll();
+    return succeed();
+  }
+  gSlashMenu.currentPrompt = static_cast<MessageId>(Msg::EnterColumnWidth);
+  gMainLoop.menuResult = askWidth({false, range.firstColumn, range.lastColumn}) ? 1 : 0;
+}
+
+void columnHideDisplay() {
+  bool hide = gSlashMenu.commandArgument == 1;
+  display::gWorksheet.choosingColumns = true;
+  redraw();
+  bool accepted = askRange();
+  display::gWorksheet.choosingColumns = false;
+  store::RangeAddress range = store::gCurrentRange;
+  if (accepted && hide) {
+    bool oneLeft = false;
+    for (int c = 1; c <= store::gCellStore.sheetLastColumn && !oneLeft; ++c) {
+      oneLeft = !display::isHidden(c) && (c < range.firstColumn || c > range.lastColumn);
+    }
+    if (!oneLeft) {
+      redraw();
+      ShowMessageError(Msg::CannotHideAllColumns);
+      return cancel();
+    }
+  }
+  if (accepted) {
+    display::hideColumns(range.firstColumn, range.lastColumn, hide);
+    movePointerOffHidden();
+  }
+  redraw();
+  gMainLoop.menuResult = accepted ? 1 : 0;
+}
+
+void formatChoice() {
+  if (formatMenuOpener() != kGlobalMenu) return commandNotBuilt();
+  int decimals = 2;
+  if (gSlashMenu.currentPrompt != 0) {
+    std::int16_t d = 2;
+    PushMessage(gSlashMenu.currentPrompt);
+    PromptNumber(d, 0, 15);
+    if (display::gLineEditor.result == display::kEditCancelled) return cancel();
+    decimals = d;
+  }
+  display::formatWindowDefault(gSlashMenu.commandArgument, decimals);
+  redraw();
+  succeed();
+}
+
+void recalcMethod() {
+  formula::gRecalc.automatic = gSlashMenu.commandArgument == 1;
+  succeed();
+}
+
+void recalcIteration() {
+  std::int16_t limit = static_cast<std::int16_t>(formula::gRecalc.iterationLimit);
+  PushMessage(gSlashMenu.currentPrompt);
+  PromptNumber(limit, 1, 50);
+  if (display::gLineEditor.result == display::kEditCancelled) return cancel();
+  formula::SetIterationLimit(limit);
+  succeed();
+}
+
+void globalProtection() {
+  display::gWorksheet.protectionOn = gSlashMenu.commandArgument == 1;
+  redraw();
+  succeed();
+}
+
+void zeroDisplay() {
+  switch (gSlashMenu.commandArgument) {
+    case 1:
+    case 2:
+      display::gZeroDisplay.zeroSuppression = gSlashMenu.commandArgument == 2;
+      display::setZeroLabel("");
+      break;
+    default: {
+      char label[display::kMaxZeroLabel + 1];
+      std::size_t n = static_cast<std::size_t>(display::gZeroDisplay.zeroLabelLength);
+      std::memcpy(label, display::gZeroDisplay.zeroLabel, n);
+      label[n] = '\0';
+      PromptLine(gSlashMenu.currentPrompt, label);
+      if (gPrompts.promptResult != display::kEditAccepted && gPrompts.promptResult != display::kEditEmptied) {
+        return cancel();
+      }
+      display::gZeroDisplay.zeroSuppression = true;
+      display::setZeroLabel(label);
+      break;
+    }
+  }
+  redraw();
+  succeed();
+}
+
+void punctuation() {
+  // Decimal point and thousands separator of choices 1 to 8 (choices 1 and 3,
+  // 2 and 4, 5 and 7, 6 and 8 differ only in the formulas' argument separator).
+  static constexpr char kPunctuation[8][2] = {{'.', ','}, {',', '.'}, {'.', ','}, {',', '.'},
+                                               {'.', ' '}, {',', ' '}, {'.', ' '}, {',', ' '}};
+  int choice = gSlashMenu.commandArgument;
+  if (choice < 1 || choice > 8) return cancel();
+  display::gInternational.decimalPointChar = kPunctuation[choice - 1][0];
+  display::gInternational.thousandsSeparatorChar = kPunctuation[choice - 1][1];
+  redraw();
+  succeed();
+}
+
+void currencyIndicator() {
+  char text[display::kEditLineMax + 1] = {display::gInternational.currencyChar, '\0'};
+  PromptLine(gSlashMenu.currentPrompt, text);
+  if (gPrompts.promptResult != display::kEditAccepted && gPrompts.promptResult != display::kEditEmptied) {
+    return cancel();
+  }
+  display::gInternational.currencyChar = text[0];
+  redraw();
+  succeed();
+}
+
+void currencyPosition() {
+  display::gInternational.currencyBefore = gSlashMenu.commandArgument == 1;
+  redraw();
+  succeed();
+}
+
+void negativeStyle() {
+  display::gInternational.parenthesesAllowed = gSlashMenu.commandArgument == 1;
+  redraw();
+  succeed();
+}
+
+void dateOrder() {
+  display::gInternational.dateMode = gSlashMenu.commandArgument;
+  redraw();
+  succeed();
+}
+
+void timeSeparators() {
+  display::gInternational.timeMode = gSlashMenu.commandArgument;
+  redraw();
+  succeed();
+}
+
+void bellSetting() {
+  std::int16_t answer = gPrompts.bellOff ? -1 : 1;
+  ConfirmYN(currentPrompt(), answer);
+  gPrompts.bellOff = answer != -1;
+  succeed();
+}
+
+}  // namespace shell
