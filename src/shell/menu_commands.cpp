@@ -7,10 +7,13 @@
 #include <string_view>
 
 #include "display/international_settings.h"
+#include "display/range_commands.h"
 #include "display/line_editor.h"
 #include "display/value_format.h"
 #include "display/window_layout.h"
 #include "display/worksheet_display.h"
+#include "files/data_file.h"
+#include "files/program_file.h"
 #include "formula/recalculation.h"
 #include "shell/main_loop.h"
 #include "shell/prompts.h"
@@ -18,6 +21,8 @@
 #include "shell/startup.h"
 #include "shell/string_stack.h"
 #include "store/cell_store.h"
+#include "store/range_name_commands.h"
+#include "store/range_prompt.h"
 #include "store/ranges.h"
 
 namespace shell {
@@ -25,6 +30,7 @@ namespace shell {
 namespace {
 
 constexpr int kGlobalMenu = 4;  // Worksheet Global: the format menus in global mode
+constexpr int kRangeMenu = 28;  // Range: the format and label menus over a range
 
 void succeed() { gMainLoop.menuResult = 1; }
 void cancel() { gMainLoop.menuResult = 0; }
@@ -58,6 +64,28 @@ bool wholeNumber(std::string_view text, long* value) {
 void redraw() {
   ++display::gWorksheet.displayState;
   display::redrawAll();
+}
+
+// The menu below the current one on the built-in path: who opened it.
+int openerOfCurrentMenu() {
+  const MenuPath& path = gSlashMenu.path[0];
+  return path.depth >= 2 ? path.level[path.depth - 2].menu : 0;
+}
+
+// A range from the range prompt with the given message (0: the item's
+// prompt, else 201 "Enter Range"). False when it was cancelled.
+bool promptRange(MessageId prompt) {
+  if (prompt == 0) prompt = gSlashMenu.currentPrompt != 0 ? gSlashMenu.currentPrompt : static_cast<MessageId>(Msg::EnterRange);
+  store::gRangePrompt.prompt = prompt;
+  return store::PromptRange() == store::kRangeAccepted;
+}
+
+// Runs a range command after its prompt.
+void overRange(void (*command)()) {
+  if (!promptRange(0)) return cancel();
+  command();
+  redraw();
+  succeed();
 }
 
 // {==== Column widths ===========================================================
@@ -245,7 +273,8 @@ void columnHideDisplay() {
 }
 
 void formatChoice() {
-  if (formatMenuOpener() != kGlobalMenu) return commandNotBuilt();
+  int opener = formatMenuOpener();
+  if (opener != kGlobalMenu && opener != kRangeMenu) return commandNotBuilt();
   int decimals = 2;
   if (gSlashMenu.currentPrompt != 0) {
     std::int16_t d = 2;
@@ -254,7 +283,12 @@ void formatChoice() {
     if (display::gLineEditor.result == display::kEditCancelled) return cancel();
     decimals = d;
   }
-  display::formatWindowDefault(gSlashMenu.commandArgument, decimals);
+  if (opener == kGlobalMenu) {
+    display::formatWindowDefault(gSlashMenu.commandArgument, decimals);
+  } else {
+    if (!promptRange(static_cast<MessageId>(Msg::EnterRange))) return cancel();
+    display::formatRange(gSlashMenu.commandArgument, decimals);
+  }
   redraw();
   succeed();
 }
@@ -358,5 +392,94 @@ void bellSetting() {
   gPrompts.bellOff = answer != -1;
   succeed();
 }
+
+// {==== Range commands, names and files ========================================
+
+void rangeProtect() {
+  overRange([] { display::ProtectRange(gSlashMenu.commandArgument == 1); });
+}
+void rangeInput() { overRange(display::StartInputRange); }
+void rangeRestoreFormulas() { overRange(display::RestoreFormulas); }
+void rangeJustify() { overRange(display::JustifyLabels); }
+void rangeTabStops() {
+  overRange([] { display::SetTabStops(gSlashMenu.commandArgument); });
+}
+void rangeInputFill() {
+  overRange([] { display::SetInputFill(gSlashMenu.commandArgument); });
+}
+
+void labelAlignment() {
+  if (openerOfCurrentMenu() == kGlobalMenu) {
+    display::SetLabelAlignment(gSlashMenu.commandArgument, true);
+    return succeed();
+  }
+  overRange([] { display::SetLabelAlignment(gSlashMenu.commandArgument, false); });
+}
+
+void nameCreate() {
+  store::RangeNameCreate();
+  succeed();
+}
+void nameDelete() {
+  store::RangeNameDelete();
+  succeed();
+}
+void nameLabels() {
+  switch (gSlashMenu.commandArgument) {
+    case 1: store::RangeNameLabelsRight(); break;
+    case 2: store::RangeNameLabelsDown(); break;
+    case 3: store::RangeNameLabelsLeft(); break;
+    default: store::RangeNameLabelsUp(); break;
+  }
+  succeed();
+}
+void nameReset() {
+  store::RangeNameReset();
+  succeed();
+}
+void nameShow() {
+  store::RangeNameShow();
+  succeed();
+}
+
+void fileGet() {
+  char name[platform::kDosPathMax] = {};
+  PromptLine(currentPrompt(), name);
+  if (gPrompts.promptResult != display::kEditAccepted || name[0] == '\0') return cancel();
+  char extension[4];
+  files::dataFileExtension(extension);
+  if (std::strchr(name, '.') == nullptr && extension[0] != '\0' && std::strlen(name) + 4 < sizeof name) {
+    std::strcat(name, ".");
+    std::strcat(name, extension);
+  }
+  if (!FileNameCheck(name)) return cancel();
+  // The values typed over formulas go: the file's values take their place.
+  for (int column = 1; column <= store::kSheetColumns; ++column) {
+    store::PositionColumnScan(column, 1);
+    while (store::NextInColumn()) {
+      if (store::gCurrentCell.flags & store::kOverrideBit) {
+        store::WriteFlags(static_cast<std::uint16_t>(store::gCurrentCell.flags & ~store::kOverrideBit));
+      }
+    }
+  }
+  formula::RequestFullRecalc();
+  if (files::LoadDataFile(name, files::kLoadGet, nullptr) != 0) return cancel();
+  if (formula::gRecalc.automatic) {
+    formula::Recalculate();
+  } else {
+    redraw();
+  }
+  succeed();
+}
+
+void fileSaveMode() {
+  static constexpr std::int16_t kModes[] = {0, 0, 1, -1};  // Input, Both, All
+  int choice = gSlashMenu.commandArgument;
+  display::gWorksheet.indicators.saveMode = kModes[choice >= 1 && choice <= 3 ? choice : 1];
+  display::drawStatusLine();
+  succeed();
+}
+
+// }====
 
 }  // namespace shell

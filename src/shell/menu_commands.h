@@ -74,4 +74,27 @@ void timeSeparators();
 // Beep: the Y/N question of the current prompt, the current setting as default.
 void bellSetting();
 
+// The range commands of cell entry, each after the range prompt of its item
+// (201 "Enter Range" unless the item names another); the argument is the
+// choice of the submenu (taB Yes 1, No 2; Mod's fills; Label's alignment).
+void rangeProtect();      // argument 1 Prot, 0 Unprot
+void rangeInput();
+void rangeRestoreFormulas();
+void rangeJustify();
+void rangeTabStops();
+void rangeInputFill();
+void labelAlignment();    // global default prefix (from menu 4) or a range's labels (from 28)
+
+// Range Name: the commands ask for what they need themselves.
+void nameCreate();
+void nameDelete();
+void nameLabels();        // argument 1 Right, 2 Down, 3 Left, 4 Up
+void nameReset();
+void nameShow();
+
+// File Get: a data file loaded in place of the values; Mode: which cells a
+// save writes (argument 1 Input, 2 Both, 3 All).
+void fileGet();
+void fileSaveMode();
+
 }  // namespace shell

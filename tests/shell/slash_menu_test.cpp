@@ -465,16 +465,35 @@ TEST_F(SlashMenuScreen, UnbuiltCommandsShowMessage109) {
   EXPECT_EQ(screenRow(1), "A1:");
   expectReady();
 
-  // Range Format: the same format menu, but the range command is not built;
-  // the cancelled Range command shows the Range menu again.
-  script({{"/RFF", [] { EXPECT_EQ(screenRow(1), "Not currently implemented."); }},
-          {"~",
+  // Range Format: the same format menu, then the range; a cancelled range
+  // brings the Range menu back.
+  putDefaultNumber(1, 1, 1234.5);
+  script({{"/RFF~", [] { EXPECT_EQ(screenRow(2), "Enter Range: A1..A1"); }},
+          {"{ESC}{ESC}",
            [] {
-             EXPECT_EQ(screenRow(2), kRangeMenu);
+             EXPECT_EQ(screenRow(2), kRangeMenu) << "Esc drops the anchor, then cancels";
              EXPECT_EQ(highlighted(2), "Format");
            }}},
-         "{ESC}{ESC}");
+         "FF~~");
   MainLoopTurn();
+  EXPECT_EQ(cellA(1), " 1234.50 ") << "Range Format Fixed 2 over A1";
+  expectReady();
+}
+
+TEST_F(SlashMenuScreen, RangeNamesAndRangeCommandsFromTheMenus) {
+  storetest::putReal(3, 5, 7);
+  // A name made with /RNC is one that GOTO accepts.
+  slash("{DOWN 4}{RIGHT 2}/RNCTOTAL~~{HOME}{GOTO}TOTAL~");
+  EXPECT_EQ(screenRow(1).substr(0, 4), "C5: ") << screenRow(1);
+  expectReady();
+  // Unprot makes C5 an input cell; Prot a fixed one again.
+  slash("/RU~");
+  EXPECT_EQ(screenRow(1).substr(0, 6), "C5: U ");
+  store::FindCell(3, 5);
+  EXPECT_EQ(store::gCurrentCell.flags & store::kProtectedBit, 0);
+  slash("/RP~");
+  store::FindCell(3, 5);
+  EXPECT_NE(store::gCurrentCell.flags & store::kProtectedBit, 0);
   expectReady();
 }
 
