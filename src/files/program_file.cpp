@@ -237,7 +237,6 @@ void applySavedState() {
   int limit = savedWord(saved::IterationLimit);
   formula::gRecalc.iterationLimit = limit >= 1 && limit <= 50 ? limit : 1;
   formula::gRecalc.iterationOn = savedWord(saved::IterationOn) != 0;
-  std::memcpy(shell::gMenus.availability, image + saved::MenuAvailability, shell::kMaxMenuEntries);
 
   // The layout: widths and hidden columns of the sheet, the windows' defaults.
   for (int c = 1; c <= store::kSheetColumns; ++c) {
@@ -382,6 +381,9 @@ void LoadProgramFile() {
   showTitleScreen(stream);
   readSavedState(stream);
   std::uint32_t afterState = streamTell(stream);
+  // The availability of the menu items is the application's; reading the
+  // block then hides the absent items.
+  std::memcpy(shell::gMenus.availability, gProgram.savedState + saved::MenuAvailability, shell::kMaxMenuEntries);
   ReadMenuBlock();
   if (!streamSeek(stream, static_cast<std::int32_t>(afterState), platform::kSeekSet)) {
     endWith(shell::SysMsg::FileSeekError);
@@ -556,7 +558,9 @@ void GatherSavedState() {
   word(saved::CircularFound, formula::gRecalc.circular ? -1 : 0);
   word(saved::IterationOn, formula::gRecalc.iterationOn ? -1 : 0);
   word(saved::IterationLimit, formula::gRecalc.iterationLimit);
-  std::memcpy(image + saved::MenuAvailability, shell::gMenus.availability, shell::kMaxMenuEntries);
+  if (shell::gMenus.entryCount > 0) {  // a tool that loaded no menus keeps the image's table
+    std::memcpy(image + saved::MenuAvailability, shell::gMenus.availability, shell::kMaxMenuEntries);
+  }
   for (int c = 1; c <= store::kSheetColumns; ++c) {
     int width = display::gWindows.columnWidth[c];
     image[saved::ColumnWidths + c - 1] = static_cast<std::uint8_t>(width);

@@ -156,6 +156,8 @@ TEST_F(ProgramFile, AnApplicationLoadsBackAsItWasWritten) {
   EXPECT_STREQ(extension, "DAT");
   EXPECT_EQ(std::string(files::gProgram.strings[files::savedstring::HelpFileName], 8), "LOAN.HLP");
   EXPECT_EQ(shell::gMenus.entryCount, 560) << "the menu block before the application";
+  EXPECT_EQ(shell::menuEntryAvailability(1), shell::kShownAlways) << "the application's availability table";
+  EXPECT_EQ(shell::menuEntryAvailability(12), shell::kShownNever) << "menu 1's absent entry";
   EXPECT_EQ(CheckCellStore(), 0);
 }
 

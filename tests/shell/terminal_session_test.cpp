@@ -120,3 +120,42 @@ TEST(TerminalSession, EndedBySignalTheTerminalComesBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// The screen row that starts with `prefix`, or "".
+std::string rowStartingWith(const std::string& screen, const std::string& prefix) {
+  std::istringstream lines(screen);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(prefix, 0) == 0) return line;
+  }
+  return "";
+}
+
+}  // namespace
+
+// Typing into the worksheet and moving in a real terminal: a label, a formula
+// evaluated once, arrow keys, the slash menu and its description line.
+TEST(TerminalSession, EntriesMovesAndMenusInARealTerminal) {
+  harness::RunSession session;
+  session.writeProgramFile("APP.OVR");
+  Tmux tmux;
+  ASSERT_TRUE(tmux.started());
+  tmux.type("'cd " + session.directory() + " && " + RUN_BINARY + " app; echo DONE$((40+2))' Enter");
+  ASSERT_TRUE(tmux.waitFor("READY")) << tmux.capture();
+  tmux.type("Right Down");
+  ASSERT_TRUE(tmux.waitFor("B2:")) << tmux.capture();
+  tmux.type("hello Enter");
+  ASSERT_TRUE(tmux.waitFor("B2:  (L) 'hello")) << tmux.capture();
+  tmux.type("Down '+2*3' Enter");
+  ASSERT_TRUE(tmux.waitFor("B3:  (V) 6")) << tmux.capture();
+  std::string screen = tmux.capture();
+  EXPECT_EQ(rowStartingWith(screen, "2 "), "2            hello") << screen;
+  EXPECT_EQ(rowStartingWith(screen, "3 "), "3                   6") << screen;
+  tmux.type("/");
+  ASSERT_TRUE(tmux.waitFor("Worksheet Range Copy Move File Print Graph Data System Video Quit")) << tmux.capture();
+  EXPECT_NE(tmux.capture().find("Global Insert Delete Column Erase Titles Windows Status"), std::string::npos)
+      << "the description line names the Worksheet menu's items:\n" << tmux.capture();
+  tmux.type("Q Y");
+  ASSERT_TRUE(tmux.waitFor("DONE42")) << tmux.capture();
+}
