@@ -40,8 +40,32 @@ void append32(Bytes* b, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) b->push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
 
+std::uint64_t le64(const std::uint8_t* p) { return le32(p) | static_cast<std::uint64_t>(le32(p + 4)) << 32; }
+
+// Whether a file offset lies in a part of an ELF executable that is loaded
+// (not in its debugging information, which may hold a copy of the message
+// table's constant). A file that is no ELF executable is taken whole.
+bool loaded(const Bytes& exe, std::size_t at) {
+  if (exe.size() < 64 || std::string_view(reinterpret_cast<const char*>(exe.data()), 4) != "\x7F" "ELF" || exe[4] != 2) {
+    return true;
+  }
+  std::uint64_t table = le64(exe.data() + 0x28);
+  int entrySize = exe[0x3A] | exe[0x3B] << 8, count = exe[0x3C] | exe[0x3D] << 8;
+  for (int i = 0; i < count; ++i) {
+    std::uint64_t h = table + static_cast<std::uint64_t>(i) * static_cast<std::uint64_t>(entrySize);
+    if (entrySize < 0x28 || h + 0x28 > exe.size()) return true;
+    const std::uint8_t* sh = exe.data() + h;
+    std::uint32_t type = le32(sh + 4);
+    std::uint64_t flags = le64(sh + 8), offset = le64(sh + 0x18), size = le64(sh + 0x20);
+    constexpr std::uint32_t kNoBits = 8;
+    constexpr std::uint64_t kAlloc = 2;
+    if (type != kNoBits && (flags & kAlloc) && at >= offset && at - offset < size) return true;
+  }
+  return false;
+}
+
 // The places of identity records: the tag, a base name padded with "+" to 8
-// characters, then the name switch "1" or "0".
+// characters, then the name switch "1" or "0"; in the loaded part only.
 std::vector<std::size_t> identityRecords(const Bytes& exe) {
   std::vector<std::size_t> found;
   std::string_view tag = shell::kIdentityTag;
@@ -52,7 +76,7 @@ std::vector<std::size_t> identityRecords(const Bytes& exe) {
       std::uint8_t c = exe[i + k];
       name = c == '+' || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
     }
-    if (name && (exe[i + 16] == '0' || exe[i + 16] == '1')) found.push_back(i);
+    if (name && (exe[i + 16] == '0' || exe[i + 16] == '1') && loaded(exe, i)) found.push_back(i);
   }
   return found;
 }

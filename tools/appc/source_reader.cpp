@@ -823,7 +823,7 @@ class Reader {
         cell.secured = true;
       } else if (option == "unprotected" && cell.kind == CellKind::Formula) {
         cell.unprotected = true;
-      } else if (option == "integer" && cell.kind == CellKind::Formula) {
+      } else if (option == "integer-mode" && cell.kind == CellKind::Formula) {
         cell.integerMode = true;
       } else if (f > 0) {
         return error("a label has no number format (its alignment is its prefix character)");
