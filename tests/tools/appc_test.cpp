@@ -487,15 +487,17 @@ TEST_F(Appc, ABoundExecutableIsTheRunTimeInBoundModeCarryingTheApplication) {
   EXPECT_TRUE(st.st_mode & S_IXUSR);
   Bytes run = readBytes(RUN_BINARY), bound = readBytes(path("BOUND.EXE"));
   ASSERT_GT(bound.size(), run.size());
-  // The identity switch is the one byte of the run-time's part that differs.
+  // The identity switch is all that differs in the run-time's part (one
+  // record; an unoptimised build keeps a second copy of it).
   int differences = 0;
-  for (std::size_t i = 0; i < run.size(); ++i) {
+  for (std::size_t i = 16; i < run.size(); ++i) {
     if (run[i] != bound[i]) {
       ++differences;
       EXPECT_EQ(std::string(reinterpret_cast<const char*>(bound.data() + i - 16), 17), "RUNIDENTRUN+++++0");
     }
   }
-  EXPECT_EQ(differences, 1);
+  EXPECT_GE(differences, 1);
+  EXPECT_LE(differences, 2);
   loadBound(path("BOUND.EXE"));
   formula::RequestFullRecalc();
   formula::Recalculate();

@@ -538,7 +538,7 @@ class Builder {
     if (app_.zeroDisplay == 2 && zeroLabel.empty()) {
       error(0, "zero = label needs the label: zero-label in [strings]");
     }
-    display::setZeroLabel(app_.zeroDisplay == 2 ? std::string_view(zeroLabel) : std::string_view());
+    if (app_.zeroDisplay == 2) display::setZeroLabel(zeroLabel);
 
     // The menus: every item shown, but for what the source says.
     auto tree = shell::menuTree();

@@ -123,11 +123,10 @@ bool WriteBoundExecutable(const std::string& runtime, const std::string& program
   if (!readBytes(runtime, &exe)) return *message = "cannot read the run-time " + runtime, false;
   if (!readBytes(program, &app)) return *message = "cannot read the program file " + program, false;
   std::vector<std::size_t> records = identityRecords(exe);
-  if (records.size() != 1) {
-    *message = runtime + " holds " + std::to_string(records.size()) + " identity records, not one: is it the run-time?";
-    return false;
-  }
-  exe[records.front() + 16] = '0';
+  if (records.empty()) return *message = runtime + " holds no identity record: is it the run-time?", false;
+  // An unoptimised build keeps the record's source text beside the message
+  // table; both are switched, so that whichever is read says bound mode.
+  for (std::size_t at : records) exe[at + 16] = '0';
   if (!endsWithMenuBlock(exe) && !appendMenuBlock(&exe)) return *message = "cannot code the menu block", false;
   exe.insert(exe.end(), app.begin(), app.end());
   {

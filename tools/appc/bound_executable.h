@@ -21,7 +21,7 @@ std::string RuntimeBeside(const char* appcPath);
 
 // Writes `out` (mode 0755) from the run-time and a program file. False with
 // a message when something cannot be read or written, or the run-time holds
-// no single identity record; nothing is left at `out` then.
+// no identity record; nothing is left at `out` then.
 bool WriteBoundExecutable(const std::string& runtime, const std::string& program, const std::string& out,
                           std::string* message);
 
