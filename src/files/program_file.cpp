@@ -229,7 +229,7 @@ void applySavedState() {
   display::setZeroLabel(savedWord(saved::ZeroDisplay) == 2
                             ? std::string_view(gProgram.strings[savedstring::ZeroLabel],
                                                gProgram.stringLength[savedstring::ZeroLabel])
-                            : std::string_view());
+                            : std::string_view(""));  // never a null text: it is copied
   display::gWorksheet.indicators.saveMode = savedWord(saved::FileSaveMode);
   display::gWorksheet.indicators.combineMode = savedWord(saved::CombineMode);
   display::gWorksheet.protectionOn = savedWord(saved::GlobalProtection) != 0;

@@ -1,0 +1,510 @@
+// `appc` as an author uses it: sources compiled by the real tool, the program
+// file loaded back into this process by the run-time's own loader (in bound
+// mode, behind the built-in menu block, as a bound executable holds it), the
+// data file's values stored as a Get would store them, and then the cells,
+// styles, names, widths, settings and recalculated values checked as a user
+// of the application would meet them. Then the loan example end to end, the
+// error messages of broken sources, and bound executables.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "display/international_settings.h"
+#include "display/screen_output.h"
+#include "display/value_format.h"
+#include "display/window_layout.h"
+#include "display/worksheet_display.h"
+#include "files/file_stream.h"
+#include "files/lzw_stream.h"
+#include "files/program_file.h"
+#include "formula/changed_cells.h"
+#include "formula/compiler.h"
+#include "formula/evaluator.h"
+#include "formula/recalculation.h"
+#include "platform/dos_files.h"
+#include "shell/menu_block.h"
+#include "shell/menu_tree.h"
+#include "shell/startup.h"
+#include "shell/string_stack.h"
+#include "store/cell_store.h"
+#include "store/ranges.h"
+#include "store/store_fixture.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct Output {
+  std::string text;  // standard output and standard error
+  int exitCode;
+};
+
+Output runCommand(const std::string& command) {
+  Output out{"", -1};
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[512];
+  std::size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.text.append(buffer, n);
+  int status = pclose(pipe);
+  if (WIFEXITED(status)) out.exitCode = WEXITSTATUS(status);
+  return out;
+}
+
+Bytes readBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void put32(Bytes* b, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b->push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+
+std::string examplePath() {
+  return (std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "examples" / "loan" / "loan.app").string();
+}
+
+class Appc : public storetest::StoreTest {
+ protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    formula::ResetEvaluator();
+    formula::ResetCompiler();
+    formula::ResetRecalculation();
+    display::ResetInternationalSettings();
+    display::resetScreenOutput();
+    display::resetWorksheetDisplay();
+    display::resetZeroDisplay();
+  }
+
+  std::string path(const std::string& name) const { return directory_ + "/" + name; }
+
+  // Runs appc on a source text: app.app -> APP.OVR and APP.WK1.
+  Output compile(const std::string& source) {
+    std::ofstream(path("app.app"), std::ios::binary) << source;
+    return compileFile(path("app.app"));
+  }
+  Output compileFile(const std::string& source) {
+    return runCommand(std::string(APPC_BINARY) + " " + source + " -o " + path("APP.OVR") + " --data " + path("APP.WK1"));
+  }
+
+  // Loads a file whose application data ends it and has a menu block before
+  // it (a bound executable), as the run-time's bound mode does.
+  void loadBound(const std::string& hostPath) {
+    char dosName[platform::kDosPathMax];
+    ASSERT_EQ(platform::dosNameForHostPath(hostPath.c_str(), dosName), platform::kDosOk);
+    std::snprintf(shell::gStartup.programFileName, sizeof shell::gStartup.programFileName, "%s", dosName);
+    shell::gStartup.programNameSwitch = 0;
+    ASSERT_TRUE(shell::OpenProgramFile(0));
+    files::LoadProgramFile();
+  }
+
+  // APP.OVR behind the built-in menu block, loaded; then APP.WK1's values
+  // stored into their cells and a recalculation.
+  void load(bool withData = true) {
+    Bytes file;
+    auto header = shell::menuBlockHeader();
+    file.insert(file.end(), header.begin(), header.end());
+    Bytes coded;
+    ASSERT_TRUE(files::EncodeLzw(shell::menuBlockBody(), files::LzwEnding::Plain, &coded));
+    file.insert(file.end(), coded.begin(), coded.end());
+    put32(&file, static_cast<std::uint32_t>(file.size()));
+    put32(&file, shell::kTrailerMagic);
+    Bytes program = readBytes(path("APP.OVR"));
+    ASSERT_FALSE(program.empty());
+    file.insert(file.end(), program.begin(), program.end());
+    std::ofstream(path("APP.EXE"), std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
+                                                          static_cast<std::streamsize>(file.size()));
+    loadBound(path("APP.EXE"));
+    if (withData) applyDataFile(path("APP.WK1"));
+    formula::RequestFullRecalc();
+    formula::Recalculate();
+  }
+
+  // The values of a plain data file, stored as typed input.
+  static void applyDataFile(const std::string& hostPath) {
+    Bytes f = readBytes(hostPath);
+    ASSERT_GE(f.size(), 6u);
+    ASSERT_EQ(le16(f.data()), 0);
+    for (std::size_t at = 0; at + 4 <= f.size();) {
+      int type = le16(f.data() + at), length = le16(f.data() + at + 2);
+      const std::uint8_t* d = f.data() + at + 4;
+      ASSERT_LE(at + 4 + static_cast<std::size_t>(length), f.size());
+      if (type >= 13 && type <= 15) {
+        int column = le16(d + 1) + 1, row = le16(d + 3) + 1;
+        if (type == 13) shell::PushInteger(static_cast<std::int16_t>(le16(d + 5)));
+        if (type == 14) {
+          double v;
+          std::memcpy(&v, d + 5, 8);
+          shell::PushReal(v);
+        }
+        if (type == 15) shell::PushText(std::string(reinterpret_cast<const char*>(d + 6)));  // without the prefix
+        formula::StoreResult(column, row);
+      }
+      if (type == 1) break;
+      at += 4 + static_cast<std::size_t>(length);
+    }
+  }
+
+  // What the cell shows in its column of the single window.
+  static std::string shown(int column, int row) {
+    display::DisplayText t;
+    display::formatCellForDisplay(column, row, display::columnWidth(column, 0), 0, &t);
+    return std::string(t.text, static_cast<std::size_t>(t.length));
+  }
+
+  static double valueAt(int column, int row) {
+    store::FindCell(column, row);
+    EXPECT_TRUE(store::CellFound());
+    return store::ReadReal();
+  }
+
+  static std::uint16_t flagsAt(int column, int row) {
+    store::FindCell(column, row);
+    return store::CellFound() ? store::gCurrentCell.flags : 0;
+  }
+
+  static store::CellStyle styleAt(int column, int row) {
+    store::FindCell(column, row);
+    store::LoadCellStyle();
+    return store::gStyles.working;
+  }
+
+  static bool nameIs(const std::string& name, store::RangeAddress range) {
+    shell::PushText(name);
+    if (store::FindRangeName() <= 0) return false;
+    const store::RangeAddress& r = store::gCurrentRange;
+    return r.firstColumn == range.firstColumn && r.firstRow == range.firstRow && r.lastColumn == range.lastColumn &&
+           r.lastRow == range.lastRow;
+  }
+};
+
+// {==== Round trips ================================================================
+
+TEST_F(Appc, LabelsKeepTheirAlignmentAndRepeatedLabelsBecomeOneRun) {
+  ASSERT_EQ(compile("[columns]\ndefault width=9\n[cells]\n"
+                    "A1 label = plain\nA2 label = ^mid\nA3 label = \"right\nA4 label = \\-=\nA5 label = |hidden macro\n"
+                    "B1..B4 label = '*\nB6 label = *\nC1 label highlight = Total\nC2 label secured = secret\n")
+                .exitCode,
+            0);
+  load();
+  EXPECT_EQ(shown(1, 1), "plain    ");
+  EXPECT_EQ(shown(1, 2), "   mid   ");
+  EXPECT_EQ(shown(1, 3), "   right ");
+  EXPECT_EQ(shown(1, 4), "-=-=-=-=-");
+  EXPECT_EQ(storetest::textAt(1, 5), "hidden macro");
+  EXPECT_EQ(flagsAt(1, 5) & store::kAlignmentMask, store::kAlignHidden);
+  // B1..B4: one run record at B1; B5 has no record; B6 a label of its own.
+  EXPECT_EQ(storetest::foundRow(2, 3), 1);
+  store::FindCell(2, 1);
+  EXPECT_TRUE(store::isRunRecord(store::gCurrentCell.flags));
+  EXPECT_EQ(store::ReadRunCount(), 4);
+  EXPECT_EQ(shown(2, 4), "*        ");
+  EXPECT_EQ(storetest::foundRow(2, 5), 0);
+  EXPECT_FALSE(store::isRunRecord(flagsAt(2, 6)));
+  // A highlighted label has a style of its own; a secured one shows blank.
+  EXPECT_EQ(flagsAt(3, 1) & store::kKindMask, store::kKindLabel);
+  EXPECT_TRUE(styleAt(3, 1).attributes & display::attr::Highlight);
+  EXPECT_EQ(shown(3, 2), "         ");
+  EXPECT_EQ(store::CheckCellStore(), 0);
+}
+
+TEST_F(Appc, InputCellsStylesWidthsAndNamesComeBack) {
+  ASSERT_EQ(compile("[settings]\ncurrency = $\ncurrency-position = before\nprotect = on\n"
+                    "[columns]\ndefault width=11 fixed:1\nA width=4\nC..D hidden\n"
+                    "[names]\nprice = B2\nTable = A5..B9\n"
+                    "[cells]\nB2 input fill=underscore currency:2 = 1250\nB3 input fill=period\n"
+                    "B4 input = Smith\nB5 formula = +PRICE*2\n")
+                .exitCode,
+            0);
+  load();
+  EXPECT_EQ(shown(2, 2), " $1,250.00 ");
+  EXPECT_EQ(shown(2, 3), " ......... ") << "an empty input cell shows its fill";
+  EXPECT_EQ(storetest::textAt(2, 4), "Smith");
+  EXPECT_EQ(shown(2, 5), "    2500.0 ") << "the window default, fixed:1";
+  EXPECT_EQ(flagsAt(2, 2) & store::kProtectedBit, 0) << "input cells are unprotected";
+  EXPECT_NE(flagsAt(2, 5) & store::kProtectedBit, 0);
+  EXPECT_EQ(styleAt(2, 2).attributes & display::attr::FillMask, display::attr::FillUnderscore);
+  EXPECT_EQ(display::columnWidth(1, 0), 4);
+  EXPECT_EQ(display::columnWidth(2, 0), 11);
+  EXPECT_TRUE(display::isHidden(3));
+  EXPECT_TRUE(display::isHidden(4));
+  EXPECT_FALSE(display::isHidden(5));
+  EXPECT_TRUE(display::gWorksheet.protectionOn);
+  EXPECT_TRUE(nameIs("PRICE", {2, 2, 2, 2}));
+  EXPECT_TRUE(nameIs("TABLE", {1, 5, 2, 9}));
+}
+
+TEST_F(Appc, EveryFormatChoiceByNameShowsAsTheRunTimeFormatsIt) {
+  struct Case {
+    const char* format;
+    const char* value;
+    const char* shown;  // in a column of width 12
+  } cases[] = {
+      {"fixed:2", "1234.5", "    1234.50 "}, {"fixed:0", "2.5", "          3 "},
+      {"scientific:2", "12345", "   1.23E+04 "}, {"currency:2", "-12", "    ($12.00)"},
+      {"comma:0", "1234567", "  1,234,567 "}, {"percent:1", "0.125", "       12.5%"},
+      {"general", "0.5", "        0.5 "}, {"bar", "3.9", "+++         "},
+      {"date:1", "32874", "  01-Jan-90 "}, {"date:3", "32874", "     Jan-90 "},
+      {"time:4", "0.75", "      18:00 "}, {"yesno", "2", "          Y "},
+      {"hidden", "7", "            "}, {"fixed:1 plus-sign", "4", "       +4.0 "},
+      {"fixed:2 credit-debit", "-5", "     5.00CR "}, {"fixed:2 blank-zero", "0", "            "},
+      {"integer", "7.6", "          8 "},
+  };
+  std::string source = "[settings]\ncurrency = $\ncurrency-position = before\nnegatives = parentheses\n"
+                       "[columns]\ndefault width=12\n[cells]\n";
+  int row = 1;
+  for (const Case& c : cases) source += "A" + std::to_string(row++) + " number " + c.format + " = " + c.value + "\n";
+  Output out = compile(source);
+  ASSERT_EQ(out.exitCode, 0) << out.text;
+  load();
+  row = 1;
+  for (const Case& c : cases) EXPECT_EQ(shown(1, row++), c.shown) << c.format << " of " << c.value;
+}
+
+TEST_F(Appc, FormulasAreChainedAfterTheCellsTheyReadWhateverTheSourceOrder) {
+  // Written backwards: one pass of the chain must still leave every value right.
+  ASSERT_EQ(compile("[cells]\nD1 formula = @SUM(C1..C3)\nC3 formula = +C2*2\nC2 formula = +C1*2\n"
+                    "C1 formula = +B1+1\nB1 input = 10\nE1 formula integer-mode = 7/2\nE2 formula = 7/2\n")
+                .exitCode,
+            0);
+  load();
+  EXPECT_EQ(valueAt(3, 1), 11);
+  EXPECT_EQ(valueAt(3, 3), 44);
+  EXPECT_EQ(valueAt(4, 1), 77);
+  EXPECT_EQ(valueAt(5, 1), 3) << "integer mode truncates";
+  EXPECT_EQ(valueAt(5, 2), 3.5);
+  // A changed input recalculates its dependants in one selective pass.
+  store::FindCell(2, 1);
+  shell::PushInteger(20);
+  formula::StoreResult(2, 1);
+  formula::NoteChangedCell(2, 1);
+  formula::Recalculate();
+  EXPECT_EQ(valueAt(4, 1), 147);
+}
+
+TEST_F(Appc, CircularReferencesAreReportedAndIteratedFromTheirFirstCell) {
+  Output out = compile("[settings]\niteration = 20\n[cells]\nA1 number = 1\n"
+                       "B1 formula = +A1+C1/2\nC1 formula = +B1/2\nD1 formula = +C1\n");
+  ASSERT_EQ(out.exitCode, 0);
+  EXPECT_NE(out.text.find("app.app:5: warning: circular reference among B1 C1"), std::string::npos) << out.text;
+  load();
+  EXPECT_TRUE(formula::gRecalc.circular);
+  EXPECT_EQ(files::savedWord(files::saved::CircularColumn), 2);
+  EXPECT_EQ(files::savedWord(files::saved::CircularRow), 1);
+  // B = 1 + B/4 converges to 4/3 over the passes.
+  EXPECT_NEAR(valueAt(2, 1), 4.0 / 3.0, 1e-6);
+  EXPECT_NEAR(valueAt(4, 1), 2.0 / 3.0, 1e-6);
+}
+
+TEST_F(Appc, ARangeLineCopiesItsFormulaWithRelativeReferences) {
+  ASSERT_EQ(compile("[cells]\nA1..A4 input = 3\nB1..B4 input = 5\nE1 number = 10\nC6 number = 100\nD6 number = 200\n"
+                    "C1..D4 formula = +$E$1*A1+C$6\n")
+                .exitCode,
+            0);
+  load();
+  // C2 = E1*A2+C6, D3 = E1*B3+D6: the unmarked column and row move, the marked ones stay.
+  EXPECT_EQ(valueAt(3, 2), 10 * 3 + 100);
+  EXPECT_EQ(valueAt(4, 3), 10 * 5 + 200);
+  EXPECT_EQ(valueAt(4, 4), 10 * 5 + 200);
+}
+
+TEST_F(Appc, SettingsGlobalSettingsStringsAndMenusReachTheRunTime) {
+  ASSERT_EQ(compile("[settings]\nscreen-lines = 43\ncolour-set = black-and-white\nprotection = non-input typed-type-change\n"
+                    "start-pause = yes\nloading-message = 20,12\nmessages = bottom\nmenus = pull-down\n"
+                    "ask-on-quit = no\nsave-program = no\ndata-extension = dat\ndata-compression = yes\n"
+                    "recalc = manual\nprotect = off\nzero = label\nbell = off\nsave-mode = all\n"
+                    "decimal-point = ,\nthousands-separator = .\ndate-mode = 2\nlabel-prefix = centre\nextent = H100\n"
+                    "[colours]\ncell = 17 70 07\nerror = 4F\n"
+                    "[strings]\nhelp-file = LOAN.HLP\nzero-label = ^nil\nheader = Page #\n3 = third\n"
+                    "[menus]\n/File/Save = never\n/Worksheet/Global/Protect/* = macro\n"
+                    "[title]\n|{YELLOW}Welcome\n|\n|  line three\n"
+                    "[cells]\nA1 number fixed:2 = 0\nA2 number fixed:2 = 1234,5\n")
+                .exitCode,
+            0);
+  load();
+  using namespace files::settings;
+  EXPECT_EQ(files::settingsWord(LastScreenLine), 42);
+  EXPECT_EQ(files::settingsWord(ColourSet), 0);
+  EXPECT_EQ(files::gProgram.settings[ProtectionByte], 0x84);
+  EXPECT_EQ(files::settingsWord(StartPause), 2);
+  EXPECT_EQ(files::settingsWord(MessageColumn), 20);
+  EXPECT_EQ(files::settingsWord(MessagesOnBottom), 1);
+  EXPECT_EQ(files::settingsWord(PullDownMenus), 1);
+  EXPECT_EQ(files::settingsWord(AskUnsavedOnQuit), 0);
+  EXPECT_EQ(files::settingsWord(SaveSwitch), -1);
+  EXPECT_EQ(files::settingsWord(CompressedData), 1);
+  char extension[4];
+  files::dataFileExtension(extension);
+  EXPECT_STREQ(extension, "DAT");
+  // The black-and-white table is the one in use.
+  EXPECT_EQ(display::gScreen.colours[0], 0x70);
+  EXPECT_EQ(files::gProgram.settings[ColourTable], 0x17);
+  EXPECT_EQ(files::gProgram.settings[MonochromeTable + 11], 0x4F);
+  EXPECT_FALSE(formula::gRecalc.automatic);
+  EXPECT_FALSE(display::gWorksheet.protectionOn);
+  EXPECT_EQ(display::gWorksheet.indicators.saveMode, -1);
+  EXPECT_EQ(files::savedWord(files::saved::DefaultLabelPrefix), '^');
+  EXPECT_EQ(store::gCellStore.sheetLastColumn, 8);
+  EXPECT_EQ(store::gCellStore.sheetLastRow, 100);
+  // Zero shows the zero label; the comma is the decimal point.
+  EXPECT_EQ(shown(1, 1), "   nil   ");
+  EXPECT_EQ(shown(1, 2), " 1234,50 ");
+  EXPECT_EQ(std::string(files::gProgram.strings[files::savedstring::HelpFileName],
+                        files::gProgram.stringLength[files::savedstring::HelpFileName]),
+            "LOAN.HLP");
+  EXPECT_EQ(std::string(files::gProgram.strings[2], files::gProgram.stringLength[2]), "third");
+  EXPECT_EQ(std::string(files::gProgram.strings[17], files::gProgram.stringLength[17]), "Page #");
+  EXPECT_STREQ(files::gProgram.titleScreen[0], "Welcome");
+  EXPECT_STREQ(files::gProgram.titleScreen[2], "  line three");
+  // /File/Save is entry 2 of menu 5; every item of menu 45 only in macros; the rest shown.
+  auto directory = shell::menuTreeDirectory();
+  int save = directory[5] + 2;
+  EXPECT_EQ(shell::menuEntryName(save), "Save");
+  EXPECT_EQ(shell::menuEntryAvailability(save), shell::kShownNever);
+  EXPECT_EQ(shell::menuEntryAvailability(directory[45]), shell::kShownInMacro);
+  EXPECT_EQ(shell::menuEntryAvailability(directory[5]), shell::kShownAlways);
+}
+
+TEST_F(Appc, FileLinksBecomeLinkRecordsGroupedByFile) {
+  ASSERT_EQ(compile("[cells]\nB1 link percent:1 = <<RATES.WK1>>A1\nB2 link = <<OTHER.WK1>>TOTAL\n"
+                    "B3 link = +<<RATES.WK1>>C7\n")
+                .exitCode,
+            0);
+  load(false);
+  EXPECT_EQ(files::savedWord(files::saved::LastLinkRow), 102);
+  auto link = [](int row) {
+    std::string t = storetest::textAt(formula::formulaColumn(0), row);
+    const auto* b = reinterpret_cast<const std::uint8_t*>(t.data());
+    std::size_t n = le16(b + t.size() - 2);
+    return std::to_string(le16(b)) + "," + std::to_string(le16(b + 2)) + " -> " + std::to_string(le16(b + 4)) + "," +
+           std::to_string(le16(b + 6)) + " " + t.substr(8, t.size() - 10 - n) + "|" + t.substr(t.size() - 2 - n, n);
+  };
+  EXPECT_EQ(link(100), "0,0 -> 2,2 TOTAL|OTHER.WK1");
+  EXPECT_EQ(link(101), "1,1 -> 2,1 |RATES.WK1");
+  EXPECT_EQ(link(102), "3,7 -> 2,3 |RATES.WK1");
+  EXPECT_TRUE(styleAt(2, 1).numberFormat & display::nf::Percent);
+}
+
+// }====
+
+// {==== The loan example ================================================================
+
+TEST_F(Appc, LoanExamplePaysOffItsLoanToTheCent) {
+  Output out = compileFile(examplePath());
+  ASSERT_EQ(out.exitCode, 0) << out.text;
+  EXPECT_EQ(out.text, "") << "the example compiles without warnings";
+  load();
+  // 150,000 at 6.5% for 360 months.
+  EXPECT_NEAR(valueAt(2, 9), 948.10, 0.005);
+  EXPECT_EQ(shown(2, 9), "      $948.10 ");
+  EXPECT_NEAR(valueAt(2, 10), 360 * valueAt(2, 9), 1e-6);
+  EXPECT_NEAR(valueAt(2, 11), 360 * valueAt(2, 9) - 150000, 1e-6);
+  EXPECT_NEAR(valueAt(5, 375), 0, 1e-6) << "the balance after the last payment";
+  EXPECT_NEAR(valueAt(3, 16), 150000 * 0.065 / 12, 1e-9) << "the first month's interest";
+  EXPECT_NEAR(valueAt(5, 16), 150000 - (valueAt(2, 9) - 812.5), 1e-9);
+  EXPECT_EQ(shown(1, 13), "        Month         ");
+  EXPECT_EQ(shown(2, 5), "  $150,000.00 ");
+  EXPECT_EQ(shown(2, 6), "        6.500%") << "a percentage uses the margin";
+
+  // A shorter term: the schedule ends there and the rows after it show blank.
+  store::FindCell(2, 7);
+  shell::PushInteger(120);
+  formula::StoreResult(2, 7);
+  formula::NoteChangedCell(2, 7);
+  formula::Recalculate();
+  EXPECT_NEAR(valueAt(5, 15 + 120), 0, 1e-6);
+  EXPECT_EQ(valueAt(1, 15 + 121), 0);
+  EXPECT_EQ(shown(2, 15 + 121), std::string(14, ' '));
+  EXPECT_NEAR(valueAt(2, 10), 120 * valueAt(2, 9), 1e-6);
+}
+
+// }====
+
+// {==== Broken sources ================================================================
+
+TEST_F(Appc, BrokenSourcesAreReportedWithTheirLineAndNothingIsWritten) {
+  struct Case {
+    const char* source;
+    const char* message;
+  } cases[] = {
+      {"[cells]\nA1 number = 1\n[sheet]\nx = 1\n", "app.app:3: unknown section [sheet]"},
+      {"[cells]\nA0 number = 1\n", "app.app:2: \"A0\" is not a cell address"},
+      {"[cells]\nIW1 number = 1\n", "app.app:2: \"IW1\" is not a cell address"},
+      {"[cells]\n\nB2 formula = @SUM(A1..A3\n",
+       "app.app:3: the formula of B2 does not compile: the error is at character 11 of \"@SUM(A1..A3\""},
+      {"[cells]\nB2 formula = 2*@PMT(1,2)\n", "app.app:2: the formula of B2 does not compile: the error is at character 11"},
+      {"[cells]\nA1 label = x\nA1 number = 2\n", "app.app:3: cell A1 is already defined on line 2"},
+      {"[cells]\nA1..A3 label = x\nA2 number = 2\n", "app.app:3: cell A2 is already defined on line 2"},
+      {"[cells]\nA1 number money:2 = 1\n", "app.app:2: unknown option money:2 for a number cell"},
+      {"[cells]\nA1 number fixed:16 = 1\n", "app.app:2: bad format fixed:16"},
+      {"[cells]\nA1 number = 1+2\n", "app.app:2: \"1+2\" is not a number"},
+      {"[cells]\nA1 gadget = 1\n", "app.app:2: unknown cell kind gadget"},
+      {"[settings]\nextent = D10\n[cells]\nE5 number = 1\n", "app.app:4: cell E5 lies outside the sheet, which ends at D10"},
+      {"[settings]\nrecalc = sometimes\n", "app.app:2: setting recalc: \"sometimes\" is not one of automatic, manual"},
+      {"[menus]\n/File/Sve = never\n", "app.app:2: menu /File has no item \"Sve\"; its items: Get Retr Save"},
+      {"[names]\nA1 = B2\n", "app.app:2: range name A1 reads as an address"},
+      {"[title]\n{PURPLE}x\n", "app.app:2: a title line begins with \"|\""},
+      {"[title]\n|{PURPLE}x\n", "app.app:2: unknown colour {PURPLE}"},
+      {"[cells]\nB2..B3 formula = +B1+B32000\n", "app.app:2: copied to B3, a reference of the formula leaves the sheet"},
+      {"[cells]\nA1 link = <<X.WK1>>\n", "app.app:2: \"<<X.WK1>>\" is not a link"},
+      {"A1 number = 1\n", "app.app:1: a line outside any section"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(path("APP.OVR"));
+    std::filesystem::remove(path("APP.WK1"));
+    Output out = compile(c.source);
+    EXPECT_EQ(out.exitCode, 1) << c.source;
+    EXPECT_NE(out.text.find(c.message), std::string::npos) << c.source << "\ngot: " << out.text;
+    EXPECT_FALSE(std::filesystem::exists(path("APP.OVR"))) << c.source;
+    EXPECT_FALSE(std::filesystem::exists(path("APP.WK1"))) << c.source;
+  }
+}
+
+// }====
+
+// {==== Bound executables ================================================================
+
+TEST_F(Appc, ABoundExecutableIsTheRunTimeInBoundModeCarryingTheApplication) {
+  std::ofstream(path("app.app")) << "[cells]\nA1 label = bound\nB1 number = 41\nB2 formula = +B1+1\n";
+  Output out = runCommand(std::string(APPC_BINARY) + " --bind " + path("BOUND.EXE") + " " + path("app.app") +
+                          " --runtime " + RUN_BINARY);
+  ASSERT_EQ(out.exitCode, 0) << out.text;
+  struct stat st {};
+  ASSERT_EQ(stat(path("BOUND.EXE").c_str(), &st), 0);
+  EXPECT_TRUE(st.st_mode & S_IXUSR);
+  Bytes run = readBytes(RUN_BINARY), bound = readBytes(path("BOUND.EXE"));
+  ASSERT_GT(bound.size(), run.size());
+  // The identity switch is all that differs in the run-time's part (one
+  // record; an unoptimised build keeps a second copy of it).
+  int differences = 0;
+  for (std::size_t i = 16; i < run.size(); ++i) {
+    if (run[i] != bound[i]) {
+      ++differences;
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(bound.data() + i - 16), 17), "RUNIDENTRUN+++++0");
+    }
+  }
+  EXPECT_GE(differences, 1);
+  EXPECT_LE(differences, 2);
+  loadBound(path("BOUND.EXE"));
+  formula::RequestFullRecalc();
+  formula::Recalculate();
+  EXPECT_EQ(storetest::textAt(1, 1), "bound");
+  EXPECT_EQ(valueAt(2, 2), 42);
+}
+
+// }====
+
+}  // namespace

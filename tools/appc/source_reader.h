@@ -1,0 +1,147 @@
+// source_reader.h: reads an application source (docs/appc.md) into an
+// `Application`, the description of everything a program file holds.
+//
+// The source is line-oriented text in sections:
+//
+//   [settings]  key = value                    the settings block and global settings
+//   [colours]   SLOT = CC BB MM                one attribute slot of the three tables
+//   [title]     |TEXT                          the title screen, up to 25 lines
+//   [columns]   default|COL[..COL] options     widths, hidden columns, window defaults
+//   [names]     NAME = RANGE                   range names
+//   [strings]   NAME|NUMBER = TEXT             the 24 saved strings
+//   [menus]     /Menu/Item = always|never|macro  the menu availability table
+//   [cells]     ADDR[..ADDR] KIND options [= CONTENT]
+//
+// Lines that begin with "#" or ";" (outside [title]) are comments. Texts are
+// UTF-8 in the source and code page 437 in the description. Everything the
+// reader can check alone (syntax, addresses, option names, menu paths,
+// duplicate cells) it checks here; what needs the run-time (formulas, the
+// sheet's extent) the builder checks. A cell line over a range stands for one
+// line per cell; a formula's references move with the cell unless they are
+// marked with "$", as in a copied formula.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "diagnostics.h"
+
+namespace appc {
+
+constexpr int kTitleLines = 25;
+constexpr int kStrings = 24;
+constexpr int kAttributeSlots = 24;
+constexpr int kMenuEntries = 600;
+
+// One Format choice (display/value_format.h applyFormatChoice) with its decimals.
+struct FormatStep {
+  int choice;
+  int decimals;
+};
+
+enum class CellKind : std::uint8_t {
+  Label,    // a program label, typed as in a cell (prefix character first)
+  Number,   // a constant: compiled as a constant formula
+  Input,    // an unprotected cell; its starting value goes to the data file
+  Formula,  // a formula, compiled and strung into the chain
+  Link,     // shows a cell of another worksheet file: <<FILE>>ADDRESS or NAME
+};
+
+struct CellEntry {
+  int line;                          // source line
+  int column, row;                   // 1-based
+  CellKind kind;
+  std::string content;               // after "=", code page 437 (a formula already moved)
+  bool hasContent;                   // an "=" was there
+  std::vector<FormatStep> formats;   // in the order written
+  int fill;                          // input fill attribute bits (display attr::Fill...)
+  bool unprotected;                  // input cells, and formulas marked "unprotected"
+  bool highlight;                    // the colour slot of highlighted cells
+  bool tabStop;
+  bool secured;                      // labels: shown blank
+  bool integerMode;                  // formulas: computed with integers
+};
+
+struct ColumnEntry {
+  int line;
+  int first, last;   // sheet columns
+  int width;         // -1: unchanged
+  bool hidden;
+};
+
+struct NameEntry {
+  int line;
+  std::string name;  // upper case
+  int firstColumn, firstRow, lastColumn, lastRow;
+};
+
+struct MenuSetting {
+  int line;
+  int entry;          // 1-based entry of the menu tree
+  std::uint8_t shown; // shell::kShownAlways, kShownNever, kShownInMacro
+};
+
+// The whole application, with the defaults of docs/appc.md until the source
+// says otherwise.
+struct Application {
+  std::string sourceName;            // for messages
+  // The settings block.
+  std::array<int, 5> adapter{};      // VGA, EGA, colour, monochrome, Hercules; all 0 = detect
+  int colourSet = 1;                 // 1: a colour adapter uses the colour table
+  int screenWidth = 80;
+  int lastScreenLine = 24;
+  bool compressedData = false;
+  int protectionByte = 0;
+  // Colour, black-and-white and monochrome tables; -1: the slot's default.
+  std::array<std::array<int, kAttributeSlots>, 3> colours = [] {
+    std::array<std::array<int, kAttributeSlots>, 3> t{};
+    for (auto& table : t) table.fill(-1);
+    return t;
+  }();
+  bool startPause = false;
+  int messageColumn = 0, messageRow = 0;  // of " Loading. Please Wait... "; 0 = not shown
+  bool messagesOnBottom = false;
+  bool pullDownMenus = false;
+  int macroMenuStyle = 0;
+  bool breakOff = false;
+  bool askOnQuit = true;
+  bool saveProgram = true;           // write the state back into the program file on a save
+  std::string dataExtension = "WK1";
+  bool loadReservedSilently = false;
+  // Global settings (the saved-state image).
+  int lastColumn = 256, lastRow = 32000;
+  int lastColumnLine = 0;            // where the extent was set (0: the default)
+  bool recalcAutomatic = true;
+  int iterationLimit = 1;
+  bool globalProtection = true;
+  int zeroDisplay = 0;               // 0 zeros, 1 blank, 2 the zero label
+  char labelPrefix = '\'';
+  bool bellOff = false;
+  int saveMode = 0;                  // 0 input, 1 both, -1 all
+  int combineMode = 0;               // 0 copy, 1 add, -1 subtract
+  bool escapeLock = false, slashLock = false;
+  char decimalPoint = '.', thousandsSeparator = ',', currency = 0;
+  bool currencyBefore = false, parentheses = false;
+  int dateMode = 1, timeMode = 1;
+  // The layout.
+  int defaultWidth = 9;
+  std::vector<FormatStep> defaultFormats;
+  std::vector<ColumnEntry> columns;
+  // Texts.
+  std::vector<std::string> title;    // raw lines, colour names kept
+  std::array<std::string, kStrings> strings{};
+  std::vector<NameEntry> names;
+  std::vector<MenuSetting> menus;
+  std::vector<CellEntry> cells;
+};
+
+// Reads `text` (the whole source) into `app`. Errors and warnings go to
+// `diagnostics`; the answer is false when there was an error.
+bool ReadSource(const std::string& text, Application* app, Diagnostics* diagnostics);
+
+// "A1" for a sheet address.
+std::string AddressText(int column, int row);
+
+}  // namespace appc
