@@ -18,6 +18,7 @@
 #include <map>
 
 #include "chain_order.h"
+#include "display/cell_entry.h"
 #include "display/international_settings.h"
 #include "display/screen_output.h"
 #include "display/value_format.h"
@@ -519,8 +520,7 @@ class Builder {
     shell::gPrompts.bellOff = app_.bellOff;
     macro::gMacro.escapeLock = app_.escapeLock;
     macro::gMacro.slashLock = app_.slashLock;
-    std::uint8_t* image = files::gProgram.savedState;
-    put16(image + files::saved::DefaultLabelPrefix, static_cast<unsigned char>(app_.labelPrefix));
+    display::gCellEntry.defaultPrefix = app_.labelPrefix;
 
     files::ProgramFileState& p = files::gProgram;
     for (int i = 0; i < kStrings; ++i) {
@@ -540,12 +540,14 @@ class Builder {
     }
     if (app_.zeroDisplay == 2) display::setZeroLabel(zeroLabel);
 
-    // The menus: every item shown, but for what the source says.
+    // The menus: every item shown, but for what the source says. No menu
+    // block is loaded here, so the table goes straight into the image.
+    std::uint8_t* availability = files::gProgram.savedState + files::saved::MenuAvailability;
     auto tree = shell::menuTree();
     for (std::size_t e = 0; e < static_cast<std::size_t>(shell::kMaxMenuEntries); ++e) {
-      shell::gMenus.availability[e] = e < tree.size() && !tree[e].absent() ? shell::kShownAlways : shell::kShownNever;
+      availability[e] = e < tree.size() && !tree[e].absent() ? shell::kShownAlways : shell::kShownNever;
     }
-    for (const MenuSetting& m : app_.menus) shell::gMenus.availability[m.entry - 1] = m.shown;
+    for (const MenuSetting& m : app_.menus) availability[m.entry - 1] = m.shown;
   }
 
   const Application& app_;
