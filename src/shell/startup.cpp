@@ -382,6 +382,9 @@ void RunLoadSequence() {
     std::memcpy(gStartup.dataFileName, answer, sizeof answer);
   }
   // The file links are refreshed by the file commands' RefreshLinks once it exists.
+  // The program file holds no values of formulas: they are calculated now
+  // (under manual recalculation CALC shows until F9).
+  formula::RecalcIfAutomatic();
   // 14. The whole screen.
   display::redrawAll();
 }
