@@ -48,18 +48,6 @@ int formatMenuOpener() {
   return 0;
 }
 
-// A whole number with optional blanks and sign.
-bool wholeNumber(std::string_view text, long* value) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  if (text.empty() || text.size() > 12) return false;
-  char buffer[16];
-  std::memcpy(buffer, text.data(), text.size());
-  buffer[text.size()] = '\0';
-  char* end = nullptr;
-  *value = std::strtol(buffer, &end, 10);
-  return end != buffer && *end == '\0';
-}
 
 void redraw() {
   ++display::gWorksheet.displayState;
@@ -140,7 +128,7 @@ bool askWidth(WidthTarget t) {
       continue;
     }
     long number = 0;
-    bool isNumber = wholeNumber(TopText(), &number);
+    bool isNumber = parseWholeNumber(TopText(), &number);
     Pop();
     if (!isNumber) {
       Beep();

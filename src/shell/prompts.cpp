@@ -44,7 +44,9 @@ KeyCode waitForKey() {
   }
 }
 
-// A whole number with optional blanks and sign; false for anything else.
+
+}  // namespace
+
 bool parseWholeNumber(std::string_view text, long* value) {
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
@@ -56,8 +58,6 @@ bool parseWholeNumber(std::string_view text, long* value) {
   *value = std::strtol(buffer, &end, 10);
   return end != buffer && *end == '\0';
 }
-
-}  // namespace
 
 void resetPrompts() { gPrompts = PromptState{}; }
 

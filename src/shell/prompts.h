@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "shell/messages.h"
 
@@ -46,6 +47,9 @@ void PromptLine(Msg prompt, std::span<char> value);
 // text that is no whole number beeps and offers the value again; Esc leaves
 // `value` unchanged.
 void PromptNumber(std::int16_t& value, std::int16_t minimum, std::int16_t maximum);
+
+// A whole number with optional blanks and sign; false for anything else.
+bool parseWholeNumber(std::string_view text, long* value);
 
 // "Unexpected error: MODULE line" in the error box, then the program ends.
 [[noreturn]] void InternalError(const char* module, int line);

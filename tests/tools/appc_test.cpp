@@ -7,6 +7,8 @@
 // error messages of broken sources, and bound executables.
 #include <gtest/gtest.h>
 
+#include "harness/command_output.h"
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -44,22 +46,8 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-struct Output {
-  std::string text;  // standard output and standard error
-  int exitCode;
-};
-
-Output runCommand(const std::string& command) {
-  Output out{"", -1};
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[512];
-  std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.text.append(buffer, n);
-  int status = pclose(pipe);
-  if (WIFEXITED(status)) out.exitCode = WEXITSTATUS(status);
-  return out;
-}
+using Output = harness::CommandOutput;
+using harness::runCommand;
 
 Bytes readBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -3,6 +3,8 @@
 // crash.
 #include <gtest/gtest.h>
 
+#include "harness/command_output.h"
+
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -15,22 +17,8 @@
 
 namespace {
 
-struct Output {
-  std::string text;
-  int exitCode;
-};
-
-Output runCommand(const std::string& command) {
-  Output out{"", -1};
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[512];
-  std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.text.append(buffer, n);
-  int status = pclose(pipe);
-  if (WIFEXITED(status)) out.exitCode = WEXITSTATUS(status);
-  return out;
-}
+using Output = harness::CommandOutput;
+using harness::runCommand;
 
 class Ovrdump : public ::testing::Test {
  protected:
