@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 
+#include "harness/command_output.h"
 #include "harness/run_session.h"
 
 namespace {
@@ -78,6 +79,21 @@ TEST_F(LoanExample, EditingAnInputCellWithF2) {
   RunResult r = run("{DOWN 4}{RIGHT}{EDIT}{BS}{BS}{BS}{BS}{BS}{BS}90000~");
   EXPECT_EQ(r.row(1), "B5: U (V) 90000") << r.text();
   EXPECT_NE(r.row(rowOf(5)).find("$90,000.00"), std::string::npos) << r.text();
+}
+
+// A bound executable carries the application: it runs without a program
+// file, given only the data file.
+TEST_F(LoanExample, ABoundCopyRunsOnItsOwn) {
+  std::string dir = session_.directory();
+  harness::CommandOutput bind = harness::runCommand(std::string(APPC_BINARY) + " --bind " + dir + "/LOANB " +
+                                                    std::string(EXAMPLES_SOURCE_DIR) + "/loan/loan.app");
+  ASSERT_EQ(bind.exitCode, 0) << bind.text;
+  harness::CommandOutput run = harness::runCommand("cd " + dir + " && ./LOANB --headless --screen screen.txt LOAN.WK1");
+  ASSERT_EQ(run.exitCode, 0) << run.text;
+  std::ifstream in(dir + "/screen.txt");
+  std::string screen((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(screen.find("Loan calculator"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("$948.10"), std::string::npos) << screen;
 }
 
 }  // namespace
