@@ -154,11 +154,18 @@ bool colourOfName(std::string_view name, std::uint8_t* attribute) {
 void applySettings() {
   const std::uint8_t* s = gProgram.settings;
   // The attribute table the display uses.
-  int table = shell::gStartup.adapterMonochrome ? settings::MonochromeTable
+  // The application's adapter flags stand unless all are 0 (the load
+  // sequence applies them); the attribute table follows them already.
+  bool anyFlag = false;
+  for (int i = 0; i < 5; ++i) anyFlag = anyFlag || settingsWord(settings::AdapterFlags + 2 * i) != 0;
+  bool monochrome = anyFlag ? settingsWord(settings::AdapterFlags + 6) != 0 : shell::gStartup.adapterMonochrome != 0;
+  int table = monochrome ? settings::MonochromeTable
               : settingsWord(settings::ColourSet) == 1 ? settings::ColourTable
                                                        : settings::BlackWhiteTable;
   std::memcpy(display::gScreen.colours, s + table, settings::kAttributeTableSize);
   shell::gStartup.warnUnsavedChanges = settingsWord(settings::AskUnsavedOnQuit) != 0;
+  shell::gPrompts.messagesOnBottomLine = settingsWord(settings::MessagesOnBottom) != 0;
+  macro::gMacro.breakOff = settingsWord(settings::BreakOff) == -1;
 }
 
 void showTitleScreen(Stream* stream) {
