@@ -5,23 +5,47 @@
 // same.
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <span>
 #include <vector>
 
 #include "files/lzw_stream.h"
+#include "fuzz_support.h"
 #include "shell/batch_start.h"
 
 namespace {
 
 constexpr std::size_t kMaxPulled = std::size_t{1} << 20;  // enough to cross many codes
 
+// With FUZZ_WRITE_SEEDS set: a short stream of each ending, and one long
+// enough for the codes to grow to 12 bits and the dictionary to start over.
+void writeSeeds() {
+  std::vector<std::uint8_t> text;
+  for (int i = 0; text.size() < 12000; ++i) {
+    char line[48];
+    int n = std::snprintf(line, sizeof line, "row %d: %d.%02d %s\n", i, i * 37 % 1000, i % 100, i % 3 ? "Loan" : "Rate");
+    text.insert(text.end(), line, line + n);
+  }
+  static constexpr std::uint8_t kShort[] = {'A', 'B', 'A', 'B', 'A', 'B', 'A', 'A', 'A', 'A', 0, 0xFF};
+  std::vector<std::uint8_t> plain, ended, longer;
+  if (!files::EncodeLzw(kShort, files::LzwEnding::Plain, &plain) ||
+      !files::EncodeLzw(kShort, files::LzwEnding::EndCode, &ended) ||
+      !files::EncodeLzw(text, files::LzwEnding::EndCode, &longer)) {
+    std::abort();
+  }
+  fuzzsupport::writeSeed("short-plain.lzw", plain);
+  fuzzsupport::writeSeed("short-end.lzw", ended);
+  fuzzsupport::writeSeed("long-end.lzw", longer);
+}
+
 bool setUp() {
   char pattern[] = "/tmp/run-fuzz-lzw-XXXXXX";
   std::filesystem::current_path(mkdtemp(pattern));
   // Nothing here shows an error box; if something did, no key would come.
   shell::StartWorksheetWithoutTerminal([] { std::abort(); });
+  writeSeeds();
   return true;
 }
 

@@ -24,7 +24,7 @@ void resetZeroDisplay() {
 
 void setZeroLabel(std::string_view text) {
   std::size_t n = text.size() < kMaxZeroLabel ? text.size() : kMaxZeroLabel;
-  if (n > 0) std::memcpy(gZeroDisplay.zeroLabel, text.data(), n);
+  if (n > 0) std::memcpy(gZeroDisplay.zeroLabel, text.data(), n);  // an empty view may have no data
   gZeroDisplay.zeroLabelLength = static_cast<std::int16_t>(n);
 }
 

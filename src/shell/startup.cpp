@@ -19,6 +19,7 @@
 #include "display/worksheet_display.h"
 #include "files/data_file.h"
 #include "files/file_stream.h"
+#include "files/lzw_stream.h"
 #include "files/program_file.h"
 #include "formula/compiler.h"
 #include "formula/evaluator.h"
@@ -567,6 +568,10 @@ void EndProgram() {
   display::cursorOn();
   display::setCursor(1, 1);
   platform::hostSetBreakHandler(gPreviousBreakHandler);
+  // A stream being read or written when the program ends (a load or save
+  // that failed, or ran out of memory) gives its working page back before its
+  // file is closed.
+  files::ResetLzw();
   files::closeAllStreams();
   platform::hostExit(0);
 }

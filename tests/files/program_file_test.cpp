@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -16,16 +17,20 @@
 
 #include "display/value_format.h"
 #include "display/window_layout.h"
+#include "files/lzw_stream.h"
 #include "files/program_fixture.h"
 #include "formula/evaluator.h"
 #include "formula/formula_code.h"
 #include "formula/recalculation.h"
+#include "harness/headless_platform.h"
 #include "harness/run_session.h"
+#include "platform/host.h"
 #include "shell/menu_block.h"
 #include "shell/string_stack.h"
 #include "store/cell_store.h"
 #include "store/ranges.h"
 #include "store/store_fixture.h"
+#include "store/virtual_memory.h"
 
 namespace {
 
@@ -208,6 +213,37 @@ TEST_F(ProgramFile, BrokenFilesEndTheProgramWithTheirMessage) {
     EXPECT_EQ(broken.exitCode, 0) << c.name;
     EXPECT_NE(broken.text().find(c.message), std::string::npos) << c.name << "\n" << broken.text();
   }
+}
+
+// At program end: the screen's text, and whether an LZW stream still held its
+// working page or any page stayed locked, to standard error for death tests.
+[[noreturn]] void reportPagesAndExit(int code) {
+  std::string screen;
+  for (int r = 1; r <= 25; ++r) screen += harness::screenRow(r) + "|";
+  int locked = 0;
+  for (int p = 0; p <= kLastPage; ++p) locked += (gVm.flags[p] & kPageLocked) != 0;
+  std::fprintf(stderr, "%s\nLZW %s, %d pages locked\n", screen.c_str(),
+               files::gLzw.decoder.active ? "page borrowed" : "idle", locked);
+  std::_Exit(code);
+}
+
+// The memory runs out while the texts are read (the second chunk page): the
+// program ends with its message, and the decoder has given its page back, so
+// that a run-time that goes on in the same process (tests, the fuzz targets)
+// finds no stale stream.
+TEST_F(ProgramFile, RunningOutOfMemoryInsideAStreamReleasesItsPage) {
+  const std::string text(240, 'x');
+  for (int row = 1; row <= 100; ++row) storetest::putLabel(1, row, text);  // about 2,000 chunks
+  programfixture::writeApplication(path("BIG.EXE"), true);
+  EXPECT_EXIT(
+      {
+        start({.conventionalKb = 64, .expandedPages = 0});  // four pages
+        std::filesystem::create_directory("VM.TMP");            // and no swap file
+        harness::typeKeys("~~~~");
+        platform::hostSetExitHook(reportPagesAndExit);
+        programfixture::loadBoundApplication(path("BIG.EXE"));
+      },
+      ::testing::ExitedWithCode(0), "Out of memory.*\nLZW idle, 0 pages locked");
 }
 
 }  // namespace
