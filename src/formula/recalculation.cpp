@@ -3,6 +3,7 @@
 
 #include "display/worksheet_display.h"
 #include "formula/evaluator.h"
+#include "shell/startup.h"
 #include "store/cell_store.h"
 
 namespace formula {
@@ -34,6 +35,7 @@ void SetCircularStart(int column, int row) {
 }
 
 void Recalculate() {
+  shell::gStartup.changed = true;  // the worksheet now differs from what was saved
   std::int16_t savedMode = display::gWorksheet.mode;
   display::setMode(display::kModeWait);
   for (int pass = 1;; ++pass) {

@@ -386,6 +386,7 @@ void RunLoadSequence() {
   // The program file holds no values of formulas: they are calculated now
   // (under manual recalculation CALC shows until F9).
   formula::RecalcIfAutomatic();
+  gStartup.changed = false;  // as loaded: nothing to save yet
   // 14. The whole screen.
   display::redrawAll();
 }

@@ -81,6 +81,17 @@ TEST_F(LoanExample, EditingAnInputCellWithF2) {
   EXPECT_NE(r.row(rowOf(5)).find("$90,000.00"), std::string::npos) << r.text();
 }
 
+// The example asks before quitting with changes: right after loading, Y ends
+// the program at once (still in MENU, the N left over); after an entry has
+// recalculated the sheet, the question comes and N keeps the program in READY.
+TEST_F(LoanExample, QuitWarnsOnlyAfterAChange) {
+  RunResult r = run("/QYN");
+  EXPECT_EQ(r.row(25).substr(76), "MENU") << r.text();
+  r = run("{DOWN 4}{RIGHT}5~/QYN");
+  EXPECT_EQ(r.row(1), "B5: U (V) 5") << r.text();
+  EXPECT_EQ(r.row(25).substr(75), "READY") << r.text();
+}
+
 // A bound executable carries the application: it runs without a program
 // file, given only the data file.
 TEST_F(LoanExample, ABoundCopyRunsOnItsOwn) {
