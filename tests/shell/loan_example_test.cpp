@@ -92,14 +92,15 @@ TEST_F(LoanExample, QuitWarnsOnlyAfterAChange) {
   EXPECT_EQ(r.row(25).substr(75), "READY") << r.text();
 }
 
-// A bound executable carries the application: it runs without a program
-// file, given only the data file.
+// A bound executable carries the application and goes by its own name: it
+// runs without a program file, and its data file is LOANB.WK1 unless named.
 TEST_F(LoanExample, ABoundCopyRunsOnItsOwn) {
   std::string dir = session_.directory();
   harness::CommandOutput bind = harness::runCommand(std::string(APPC_BINARY) + " --bind " + dir + "/LOANB " +
                                                     std::string(EXAMPLES_SOURCE_DIR) + "/loan/loan.app");
   ASSERT_EQ(bind.exitCode, 0) << bind.text;
-  harness::CommandOutput run = harness::runCommand("cd " + dir + " && ./LOANB --headless --screen screen.txt LOAN.WK1");
+  std::filesystem::copy_file(dir + "/LOAN.WK1", dir + "/LOANB.WK1");
+  harness::CommandOutput run = harness::runCommand("cd " + dir + " && ./LOANB --headless --screen screen.txt");
   ASSERT_EQ(run.exitCode, 0) << run.text;
   std::ifstream in(dir + "/screen.txt");
   std::string screen((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

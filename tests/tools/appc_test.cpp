@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -475,17 +476,23 @@ TEST_F(Appc, ABoundExecutableIsTheRunTimeInBoundModeCarryingTheApplication) {
   EXPECT_TRUE(st.st_mode & S_IXUSR);
   Bytes run = readBytes(RUN_BINARY), bound = readBytes(path("BOUND.EXE"));
   ASSERT_GT(bound.size(), run.size());
-  // The identity switch is all that differs in the run-time's part (one
-  // record; an unoptimised build keeps a second copy of it).
-  int differences = 0;
-  for (std::size_t i = 16; i < run.size(); ++i) {
-    if (run[i] != bound[i]) {
-      ++differences;
-      EXPECT_EQ(std::string(reinterpret_cast<const char*>(bound.data() + i - 16), 17), "RUNIDENTRUN+++++0");
-    }
+  // The identity record, with the copy's name and the bound-mode switch, is
+  // all that differs in the run-time's part (one record; an unoptimised build
+  // keeps a second copy of it, and a third in its debug information that is
+  // never read and stays as it was).
+  const std::string tag = "RUNIDENT";
+  int switched = 0;
+  for (std::size_t i = 0; i + 17 <= run.size(); ++i) {
+    if (std::memcmp(run.data() + i, tag.data(), tag.size()) != 0 || run[i + 16] != '1') continue;
+    std::string record(reinterpret_cast<const char*>(bound.data() + i), 17);
+    if (record == "RUNIDENTRUN+++++1") continue;
+    EXPECT_EQ(record, "RUNIDENTBOUND+++0");
+    ++switched;
+    std::memcpy(bound.data() + i, run.data() + i, 17);  // so that the rest can be compared
   }
-  EXPECT_GE(differences, 1);
-  EXPECT_LE(differences, 2);
+  EXPECT_GE(switched, 1);
+  EXPECT_LE(switched, 2);
+  EXPECT_TRUE(std::equal(run.begin(), run.end(), bound.begin())) << "nothing else of the run-time changes";
   loadBound(path("BOUND.EXE"));
   formula::RequestFullRecalc();
   formula::Recalculate();

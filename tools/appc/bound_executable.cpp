@@ -126,7 +126,19 @@ bool WriteBoundExecutable(const std::string& runtime, const std::string& program
   if (records.empty()) return *message = runtime + " holds no identity record: is it the run-time?", false;
   // An unoptimised build keeps the record's source text beside the message
   // table; both are switched, so that whichever is read says bound mode.
-  for (std::size_t at : records) exe[at + 16] = '0';
+  // The copy goes by its own name: its data file defaults to that name, and
+  // its messages say it. Letters and digits, upper case, up to 8, "+" after.
+  std::string name;
+  for (char c : std::filesystem::path(out).stem().string()) {
+    if (name.size() == 8) break;
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) name.push_back(c);
+  }
+  for (std::size_t at : records) {
+    exe[at + 16] = '0';
+    if (name.empty()) continue;
+    for (std::size_t i = 0; i < 8; ++i) exe[at + 8 + i] = static_cast<std::uint8_t>(i < name.size() ? name[i] : '+');
+  }
   if (!endsWithMenuBlock(exe) && !appendMenuBlock(&exe)) return *message = "cannot code the menu block", false;
   exe.insert(exe.end(), app.begin(), app.end());
   {
