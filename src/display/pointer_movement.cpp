@@ -315,7 +315,9 @@ bool blankForEnd(int column, int row) {
 
 // End and an arrow: from a blank cell to the next non-blank one (or the edge),
 // from a non-blank cell to the last non-blank one before a blank; never past
-// the area or into the titles.
+// the area or into the titles. On the last cell of a run (the next one is
+// blank) the jump goes on to the next run, as from a blank cell: staying put
+// would make End useless there.
 void endJump(shell::KeyCode k) {
   store::RangeAddress a = area();
   int column = pointerColumn(), row = pointerRow();
@@ -329,6 +331,10 @@ void endJump(shell::KeyCode k) {
   };
   int& moving = vertical ? row : column;
   bool fromBlank = blankForEnd(column, row);
+  if (!fromBlank) {
+    int first = step(moving);
+    if (first != 0 && (vertical ? blankForEnd(column, first) : blankForEnd(first, row))) fromBlank = true;
+  }
   for (int next = step(moving); next != 0; next = step(moving)) {
     bool blank = vertical ? blankForEnd(column, next) : blankForEnd(next, row);
     if (!fromBlank && blank) break;

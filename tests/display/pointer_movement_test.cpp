@@ -253,7 +253,9 @@ TEST_F(PointerTest, EndJumpsAlongFilledAndEmptyRuns) {
       {{1, 1}, "{END}{DOWN}", {1, 3}},
       {{1, 4}, "{END}{DOWN}", {1, 10}},
       {{1, 11}, "{END}{UP}", {1, 10}},
-      {{1, 10}, "{END}{DOWN}", {1, 10}},   // already the last of its run: it stays
+      {{3, 1}, "{END}{RIGHT}", {6, 1}},    // the last of its run: on to the next run
+      {{1, 3}, "{END}{DOWN}", {1, 10}},
+      {{1, 10}, "{END}{DOWN}", {1, 32000}},  // the last of its run, nothing below: the edge
       {{1, 11}, "{END}{DOWN}", {1, 32000}},
   };
   for (const Case& c : cases) {
