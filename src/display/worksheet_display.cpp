@@ -462,8 +462,10 @@ void drawPanel() {
     return;
   }
   drawPanelLine1();
-  drawPanelText(2, gWorksheet.panelLine2);
-  drawPanelText(3, gWorksheet.panelLine3);
+  // Lines 2 and 3 exist while they lie above the column border (not with
+  // pull-down menus, whose panel is one line).
+  if (gScreen.geometry.panelHeight > 2) drawPanelText(2, gWorksheet.panelLine2);
+  if (gScreen.geometry.panelHeight > 3) drawPanelText(3, gWorksheet.panelLine3);
 }
 
 void drawPanelLine1() {

@@ -32,6 +32,7 @@
 #include "platform/video.h"
 #include "shell/key_reader.h"
 #include "shell/main_loop.h"
+#include "shell/slash_menu.h"
 #include "shell/messages.h"
 #include "shell/prompts.h"
 #include "shell/slash_menu.h"
@@ -339,6 +340,13 @@ void RunLoadSequence() {
   bool allZero = true;
   for (int i = 0; i < 5; ++i) allZero = allZero && files::settingsWord(files::settings::AdapterFlags + 2 * i) == 0;
   for (int i = 0; i < 5; ++i) *adapter[i] = allZero ? detected[i] : files::settingsWord(files::settings::AdapterFlags + 2 * i);
+  // The menu style, and the layout it brings: with pull-down menus two rows
+  // above the windows and no row numbers.
+  bool pullDown = files::settingsWord(files::settings::PullDownMenus) != 0;
+  gSlashMenu.style = pullDown ? MenuStyle::PullDown : MenuStyle::CommandLine;
+  display::gScreen.geometry.panelHeight = static_cast<std::int16_t>(pullDown ? 2 : 4);
+  display::gScreen.geometry.rowBorderWidth = static_cast<std::int16_t>(pullDown ? 0 : 4);
+  display::layoutWindows();
   // 7. An application that writes nothing back lets go of its program file.
   if (files::settingsWord(files::settings::SaveSwitch) == -1 && gStartup.programFile != nullptr) {
     files::streamClose(gStartup.programFile);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "harness/headless_platform.h"
+#include "harness/command_output.h"
 #include "harness/run_session.h"
 #include "platform/dos_files.h"
 #include "shell/startup.h"
@@ -217,3 +218,22 @@ TEST_F(FileNames, FindOnPathSearchOrder) {
 }
 
 }  // namespace
+
+// An application with pull-down menus loads with their layout: the panel is
+// one line, the column border the second row, and there are no row numbers.
+TEST(Startup, PullDownMenusBringTheirLayout) {
+  RunSession session;
+  session.writeFile("pd.app", "[settings]\nmenus = pull-down\n\n[cells]\nA1 label = hello\nB2 label = there\n");
+  const std::string dir = session.directory();
+  harness::CommandOutput built =
+      harness::runCommand(std::string(APPC_BINARY) + " " + dir + "/pd.app -o " + dir + "/PD.OVR --data " + dir + "/PD.WK1");
+  ASSERT_EQ(built.exitCode, 0) << built.text;
+  RunResult r = session.run({"PD"});
+  EXPECT_EQ(r.row(1), "A1: PR (F) 'hello") << r.text();
+  EXPECT_EQ(r.row(2), "    A        B        C        D        E        F        G        H") << r.text();
+  EXPECT_EQ(r.row(3), "hello") << r.text();
+  EXPECT_EQ(r.row(4), "         there") << r.text();
+  r = session.run({"PD"}, "/W{ESC}{ESC}");
+  EXPECT_EQ(r.row(2), "    A        B        C        D        E        F        G        H")
+      << "the border is back after the menu\n" << r.text();
+}
