@@ -457,6 +457,7 @@ void fileGet() {
   } else {
     redraw();
   }
+  gStartup.changed = false;  // the worksheet is the file just loaded
   succeed();
 }
 
