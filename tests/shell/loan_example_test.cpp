@@ -90,6 +90,10 @@ TEST_F(LoanExample, QuitWarnsOnlyAfterAChange) {
   r = run("{DOWN 4}{RIGHT}5~/QYN");
   EXPECT_EQ(r.row(1), "B5: U (V) 5") << r.text();
   EXPECT_EQ(r.row(25).substr(75), "READY") << r.text();
+  // File Get puts the file's values back, and with them an unchanged sheet.
+  r = run("{DOWN 4}{RIGHT}5~/FGLOAN~/QYN");
+  EXPECT_EQ(r.row(1), "B5: U (V) 150000") << r.text();
+  EXPECT_EQ(r.row(25).substr(76), "MENU") << r.text();
 }
 
 // A bound executable carries the application and goes by its own name: it
