@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "formula/changed_cells.h"
+#include "formula/code_builder.h"
 #include "formula/evaluator.h"
 #include "formula/formula_code.h"
 #include "formula/recalculation.h"
@@ -29,25 +30,13 @@ constexpr int kChanged = 16000;
 // A cell block as the application compiler writes it: the cell, then an
 // operator fused with its constant ("INT *", "INT +"), after CELLBEGIN.
 void addBlock(int column, int row, int sourceColumn, std::initializer_list<std::pair<std::uint16_t, int>> steps) {
-  std::vector<std::uint8_t> b;
-  auto word = [&b](unsigned w) {
-    b.push_back(static_cast<std::uint8_t>(w));
-    b.push_back(static_cast<std::uint8_t>(w >> 8));
-  };
-  word(op::CellBegin);
-  b.push_back(static_cast<std::uint8_t>(column - 1));
-  word(static_cast<unsigned>(row));
-  word(0);  // the length, set below
-  std::size_t body = b.size();
-  word(op::Cell);
-  b.push_back(static_cast<std::uint8_t>(sourceColumn - 1));
-  word(static_cast<unsigned>(row));
-  for (auto [code, constant] : steps) {
-    word(code);
-    word(static_cast<unsigned>(constant));
-  }
-  b[5] = static_cast<std::uint8_t>(b.size() - body);
-  LinkLoadedFormula(b.data(), static_cast<int>(b.size()), column, row);
+  formulatest::Code body;
+  body.cell(sourceColumn, row);
+  for (auto [code, constant] : steps) body.code(code).word(static_cast<unsigned>(constant));
+  formulatest::Code b;
+  b.cellBegin(column, row, body.size());
+  b.bytes.insert(b.bytes.end(), body.bytes.begin(), body.bytes.end());
+  LinkLoadedFormula(b.data(), b.size(), column, row);
 }
 
 constexpr std::uint16_t kIntMultiply = 0x116, kIntAdd = 0x110;

@@ -35,6 +35,7 @@
 #include "files/file_stream.h"
 #include "files/lzw_stream.h"
 #include "files/program_file.h"
+#include "formula/code_builder.h"
 #include "formula/compiler.h"
 #include "formula/evaluator.h"
 #include "formula/formula_code.h"
@@ -120,26 +121,14 @@ inline void putNumber(int column, int row, double value) {
 // cell it belongs to, then the source cell times `factor` plus `addend`.
 inline void putFormula(int column, int row, int sourceColumn, int sourceRow, int factor, int addend) {
   constexpr std::uint16_t kIntMultiply = 0x116, kIntAdd = 0x110;
-  std::vector<std::uint8_t> b;
-  auto word = [&b](unsigned w) {
-    b.push_back(static_cast<std::uint8_t>(w));
-    b.push_back(static_cast<std::uint8_t>(w >> 8));
-  };
-  word(formula::op::CellBegin);
-  b.push_back(static_cast<std::uint8_t>(column - 1));
-  word(static_cast<unsigned>(row));
-  word(0);
-  std::size_t body = b.size();
-  word(formula::op::Cell);
-  b.push_back(static_cast<std::uint8_t>(sourceColumn - 1));
-  word(static_cast<unsigned>(sourceRow));
-  word(kIntMultiply);
-  word(static_cast<unsigned>(factor));
-  word(kIntAdd);
-  word(static_cast<unsigned>(addend));
-  b[5] = static_cast<std::uint8_t>(b.size() - body);
-  check(formula::CheckFormulaBlock(b.data(), static_cast<int>(b.size()), column, row));
-  formula::LinkLoadedFormula(b.data(), static_cast<int>(b.size()), column, row);
+  formulatest::Code body;
+  body.cell(sourceColumn, sourceRow).code(kIntMultiply).word(static_cast<unsigned>(factor));
+  body.code(kIntAdd).word(static_cast<unsigned>(addend));
+  formulatest::Code b;
+  b.cellBegin(column, row, body.size());
+  b.bytes.insert(b.bytes.end(), body.bytes.begin(), body.bytes.end());
+  check(formula::CheckFormulaBlock(b.data(), b.size(), column, row));
+  formula::LinkLoadedFormula(b.data(), b.size(), column, row);
 }
 
 inline void buildApplication() {

@@ -19,6 +19,7 @@
 #include "display/window_layout.h"
 #include "files/lzw_stream.h"
 #include "files/program_fixture.h"
+#include "formula/code_builder.h"
 #include "formula/evaluator.h"
 #include "formula/formula_code.h"
 #include "formula/recalculation.h"
@@ -42,25 +43,13 @@ constexpr std::uint16_t kIntMultiply = 0x116, kIntAdd = 0x110;
 // source cell, then operators fused with their constants.
 std::vector<std::uint8_t> block(int column, int row, int sourceColumn, int sourceRow,
                                 std::initializer_list<std::pair<std::uint16_t, int>> steps) {
-  std::vector<std::uint8_t> b;
-  auto word = [&b](unsigned w) {
-    b.push_back(static_cast<std::uint8_t>(w));
-    b.push_back(static_cast<std::uint8_t>(w >> 8));
-  };
-  word(formula::op::CellBegin);
-  b.push_back(static_cast<std::uint8_t>(column - 1));
-  word(static_cast<unsigned>(row));
-  word(0);
-  std::size_t body = b.size();
-  word(formula::op::Cell);
-  b.push_back(static_cast<std::uint8_t>(sourceColumn - 1));
-  word(static_cast<unsigned>(sourceRow));
-  for (auto [code, constant] : steps) {
-    word(code);
-    word(static_cast<unsigned>(constant));
-  }
-  b[5] = static_cast<std::uint8_t>(b.size() - body);
-  return b;
+  formulatest::Code body;
+  body.cell(sourceColumn, sourceRow);
+  for (auto [code, constant] : steps) body.code(code).word(static_cast<unsigned>(constant));
+  formulatest::Code whole;
+  whole.cellBegin(column, row, body.size());
+  whole.bytes.insert(whole.bytes.end(), body.bytes.begin(), body.bytes.end());
+  return whole.bytes;
 }
 
 double valueOf(int column, int row) {

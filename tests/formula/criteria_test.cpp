@@ -25,26 +25,26 @@ constexpr int kF = 6, kG = 7;
 
 // A cell from a short text: "'text" a label, "=text" a formula, "#NA" and
 // "#ERR" those values, "" a blank cell, anything else a number.
-void put(int column, int row, const std::string& spec) {
-  if (spec.empty()) {
+void put(int column, int row, const std::string& text) {
+  if (text.empty()) {
     store::CreateCells(column, row, column, row, store::kKindReal | store::kStateEmpty);
-  } else if (spec[0] == '\'') {
-    storetest::putLabel(column, row, spec.substr(1));
-  } else if (spec[0] == '=') {
+  } else if (text[0] == '\'') {
+    storetest::putLabel(column, row, text.substr(1));
+  } else if (text[0] == '=') {
     std::uint8_t code[kMaxFormulaCode];
-    int n = ParseFormula(spec.substr(1), code);
-    ASSERT_GT(n, 0) << spec;
+    int n = ParseFormula(text.substr(1), code);
+    ASSERT_GT(n, 0) << text;
     formulatest::Code block;
     block.cellBegin(column, row, n - 2);
     block.bytes.insert(block.bytes.end(), code, code + n - 2);
     LinkLoadedFormula(block.data(), block.size(), column, row);
-  } else if (spec == "#NA" || spec == "#ERR") {
+  } else if (text == "#NA" || text == "#ERR") {
     storetest::putReal(column, row, 0);
     store::FindCell(column, row);
     store::WriteFlags(static_cast<std::uint16_t>(store::gCurrentCell.flags |
-                                                 (spec == "#NA" ? store::kStateNa : store::kStateErr)));
+                                                 (text == "#NA" ? store::kStateNa : store::kStateErr)));
   } else {
-    storetest::putReal(column, row, std::stod(spec));
+    storetest::putReal(column, row, std::stod(text));
   }
 }
 
