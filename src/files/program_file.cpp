@@ -379,6 +379,21 @@ void dataFileExtension(char* out) {
   out[n] = '\0';
 }
 
+void addDataFileExtension(char* name) {
+  char extension[4];
+  dataFileExtension(extension);
+  const char* file = name;  // the last part, after either kind of slash (a typed name may hold "/")
+  for (const char* p = name; *p != '\0'; ++p) {
+    if (*p == '\\' || *p == '/') file = p + 1;
+  }
+  if (std::strchr(file, '.') != nullptr || extension[0] == '\0' ||
+      std::strlen(name) + 1 + std::strlen(extension) >= platform::kDosPathMax) {
+    return;
+  }
+  std::strcat(name, ".");
+  std::strcat(name, extension);
+}
+
 void LoadProgramFile() {
   Stream* stream = shell::gStartup.programFile;
   if (streamRead(stream, gProgram.settings, kSettingsSize) != kSettingsSize) {

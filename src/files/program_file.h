@@ -162,6 +162,10 @@ std::int16_t savedWord(int offset);
 // dropped), in `out` of 4 bytes.
 void dataFileExtension(char* out);
 
+// Adds "." and the data file extension to a name (a buffer of kDosPathMax
+// bytes) whose last part has no extension, when it fits.
+void addDataFileExtension(char* name);
+
 // Steps 2 to 7 of the load sequence: settings, title screen, saved state,
 // menu block, cells and formulas, from the program file open at its data
 // start. A read or seek failure shows its message and ends the program.

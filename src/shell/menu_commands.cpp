@@ -434,12 +434,7 @@ void fileGet() {
   char name[platform::kDosPathMax] = {};
   PromptLine(currentPrompt(), name);
   if (gPrompts.promptResult != display::kEditAccepted || name[0] == '\0') return cancel();
-  char extension[4];
-  files::dataFileExtension(extension);
-  if (std::strchr(name, '.') == nullptr && extension[0] != '\0' && std::strlen(name) + 4 < sizeof name) {
-    std::strcat(name, ".");
-    std::strcat(name, extension);
-  }
+  files::addDataFileExtension(name);
   if (!FileNameCheck(name)) return cancel();
   // The values typed over formulas go: the file's values take their place.
   for (int column = 1; column <= store::kSheetColumns; ++column) {

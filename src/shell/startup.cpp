@@ -270,8 +270,6 @@ namespace {
 // The data file's name: the program's name with the data extension when none
 // was given, the data extension added when the given name has none.
 void settleDataFileName() {
-  char extension[4];
-  files::dataFileExtension(extension);
   char* name = gStartup.dataFileName;
   if (name[0] == '\0') {
     std::strcpy(name, gStartup.programFileName);
@@ -279,13 +277,9 @@ void settleDataFileName() {
     char* slash = std::strrchr(name, '\\');
     if (dot != nullptr && (slash == nullptr || dot > slash)) *dot = '\0';
   }
+  files::addDataFileExtension(name);
   const char* slash = std::strrchr(name, '\\');
   const char* file = slash != nullptr ? slash + 1 : name;
-  if (std::strchr(file, '.') == nullptr && extension[0] != '\0' &&
-      std::strlen(name) + 1 + std::strlen(extension) < platform::kDosPathMax) {
-    std::strcat(name, ".");
-    std::strcat(name, extension);
-  }
   // Its directory becomes the current one.
   char directory[platform::kDosPathMax];
   std::size_t cut = static_cast<std::size_t>(file - name);
@@ -380,13 +374,7 @@ void RunLoadSequence() {
     char answer[platform::kDosPathMax] = {};
     PromptLine(Msg::EnterDataFileName, answer);
     if (gPrompts.promptResult != display::kEditAccepted || answer[0] == '\0') EndProgram();
-    char extension[4];
-    files::dataFileExtension(extension);
-    if (std::strchr(answer, '.') == nullptr && extension[0] != '\0' &&
-        std::strlen(answer) + 1 + std::strlen(extension) < sizeof answer) {
-      std::strcat(answer, ".");
-      std::strcat(answer, extension);
-    }
+    files::addDataFileExtension(answer);
     if (!FileNameCheck(answer)) continue;
     std::memcpy(gStartup.dataFileName, answer, sizeof answer);
   }
