@@ -6,7 +6,6 @@
 //   C = C(row-1) + B     a running total of the cell above
 //   D = B > 10           a comparison
 #include <benchmark/benchmark.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -14,12 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "core/string_stack.h"
 #include "formula/evaluator.h"
 #include "formula/formula_code.h"
 #include "platform/conventional_memory.h"
 #include "platform/dos_files.h"
 #include "platform/expanded_memory.h"
-#include "shell/string_stack.h"
 #include "store/cell_store.h"
 #include "store/virtual_memory.h"
 

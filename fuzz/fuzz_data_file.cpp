@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/string_stack.h"
 #include "display/worksheet_display.h"
 #include "files/data_file.h"
 #include "files/lzw_stream.h"
@@ -18,7 +19,6 @@
 #include "platform/dos_files.h"
 #include "platform/keyboard.h"
 #include "shell/batch_start.h"
-#include "shell/string_stack.h"
 #include "store/cell_store.h"
 
 namespace {
@@ -78,21 +78,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   files::gDataFileSettings.compressed = size > 0 && data[0] == files::kCompressedFirstByte;
   display::gWorksheet.pointerColumn = 2;
   display::gWorksheet.pointerRow = 3;
-  int before = shell::StackLevel();
+  int before = core::StackLevel();
 
   files::LoadDataFile(gDosName, files::kLoadGet, nullptr);
-  check(store::CheckCellStore() == 0 && shell::StackLevel() == before && !files::gLzw.decoder.active);
+  check(store::CheckCellStore() == 0 && core::StackLevel() == before && !files::gLzw.decoder.active);
   files::SetCombineMode(size > 1 ? static_cast<std::int16_t>(data[1] % 3 - 1) : files::kCombineCopy);
   files::LoadDataFile(gDosName, files::kLoadCombine, nullptr);
   files::LoadDataFile(gDosName, files::kLoadCombine, "A");
-  check(store::CheckCellStore() == 0 && shell::StackLevel() == before && !files::gLzw.decoder.active);
+  check(store::CheckCellStore() == 0 && core::StackLevel() == before && !files::gLzw.decoder.active);
 
   linkWorkCell();
   files::gDataFile.linkFirstRow = files::kLinkWorkRow;
   files::gDataFile.linkLastRow = files::kLinkWorkRow;
   files::LoadDataFile(gDosName, files::kLoadLinks, nullptr);
-  check(shell::StackLevel() == before + 1 && !files::gLzw.decoder.active);
-  shell::Pop();
+  check(core::StackLevel() == before + 1 && !files::gLzw.decoder.active);
+  core::Pop();
   files::ReleaseHeldDataFile();
   return 0;
 }

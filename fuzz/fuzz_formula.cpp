@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <string>
 
+#include "core/string_stack.h"
 #include "formula/compiler.h"
 #include "platform/keyboard.h"
 #include "shell/batch_start.h"
-#include "shell/string_stack.h"
 #include "store/cell_store.h"
 #include "store/ranges.h"
 
@@ -40,7 +40,7 @@ bool setUp() {
   putLabel(2, 1, "ab");
   putLabel(2, 2, "A1");
   store::gCurrentRange = {1, 1, 2, 2};
-  shell::PushText("block");
+  core::PushText("block");
   store::CreateRangeName();
   return true;
 }
@@ -51,11 +51,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static bool ready = setUp();
   (void)ready;
   if (size > static_cast<std::size_t>(formula::kMaxSourceLength)) return 0;  // the edit line holds no more
-  int before = shell::StackLevel();
-  shell::PushText(std::string(reinterpret_cast<const char*>(data), size));
+  int before = core::StackLevel();
+  core::PushText(std::string(reinterpret_cast<const char*>(data), size));
   formula::CompileResult r = formula::CompileFormula();
-  int left = shell::StackLevel() - before;
+  int left = core::StackLevel() - before;
   if (left != (r.valueLeft ? 1 : 0)) std::abort();
-  while (shell::StackLevel() > before) shell::Pop();
+  while (core::StackLevel() > before) core::Pop();
   return 0;
 }

@@ -10,11 +10,11 @@
 #include "shell/key_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::vector<shell::KeyCode> keys;
+  std::vector<core::KeyCode> keys;
   std::string error;
   std::string_view text(reinterpret_cast<const char*>(data), size);
   if (macro::parseKeyScript(text, &keys, &error)) {
-    for (shell::KeyCode k : keys) {
+    for (core::KeyCode k : keys) {
       if (shell::keyWordForKeyCode(k) == 0) std::abort();  // every parsed key can be typed
     }
   } else if (error.empty()) {

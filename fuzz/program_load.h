@@ -8,7 +8,7 @@
 // frames in between without running their destructors, which is safe only
 // because none of them has one that matters: the loader (program_file.cpp,
 // menu_block.cpp, lzw_stream.cpp) and the paths it ends through
-// (shell::ShowError, InternalError, ReportMemoryError, EndProgram, hostExit,
+// (core::ShowError, InternalError, ReportMemoryError, EndProgram, hostExit,
 // the virtual memory's failures) keep their buffers in static or fixed-size
 // arrays and hold no std::string, vector or other owning object on the stack
 // while they can end the program. The one exception, the host path that
@@ -27,7 +27,8 @@
 #include <string>
 #include <vector>
 
-#include "display/international_settings.h"
+#include "core/international_settings.h"
+#include "core/string_stack.h"
 #include "display/screen_output.h"
 #include "display/value_format.h"
 #include "display/window_layout.h"
@@ -47,7 +48,6 @@
 #include "shell/menu_block.h"
 #include "shell/prompts.h"
 #include "shell/startup.h"
-#include "shell/string_stack.h"
 #include "store/cell_store.h"
 #include "store/ranges.h"
 #include "store/virtual_memory.h"
@@ -81,12 +81,12 @@ inline void resetRunTime() {
   platform::keyboardReset(true);
   platform::gKeyboard.exhaustedHandler = fuzzsupport::typeEnter;
   shell::resetPrompts();
-  shell::ResetStack();
+  core::ResetStack();
   display::resetScreenOutput();
   display::resetWorksheetDisplay();
   display::resetZeroDisplay();
   display::ResetWindowLayout();
-  display::ResetInternationalSettings();
+  core::ResetInternationalSettings();
   macro::resetMacroState();
   shell::gMenus = shell::MenuBlockState{};
   files::ResetProgramFile();
@@ -144,7 +144,7 @@ inline void buildApplication() {
   putFormula(2, 2, 2, 1, 2, 1);  // B2 = B1*2+1
   putFormula(2, 3, 2, 2, 3, 0);  // B3 = B2*3
   store::gCurrentRange = {2, 1, 2, 3};
-  shell::PushText("AMOUNTS");
+  core::PushText("AMOUNTS");
   store::CreateRangeName();
   display::gWindows.columnWidth[3] = 14;
   display::setHidden(4, true);

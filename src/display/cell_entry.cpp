@@ -3,8 +3,9 @@
 
 #include <cstring>
 
+#include "core/international_settings.h"
+#include "core/string_stack.h"
 #include "display/entry_template.h"
-#include "display/international_settings.h"
 #include "display/line_editor.h"
 #include "display/screen_output.h"
 #include "display/value_format.h"
@@ -17,7 +18,6 @@
 #include "formula/recalculation.h"
 #include "macro/macro_engine.h"
 #include "shell/prompts.h"
-#include "shell/string_stack.h"
 #include "store/cell_store.h"
 
 namespace display {
@@ -32,7 +32,7 @@ char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + '
 
 bool macroRunsFreely() { return macro::gMacro.level > 0 && macro::gMacro.pauseBits == 0; }
 
-void refuse(shell::Msg message) {
+void refuse(core::Msg message) {
   gCellEntry.status = -1;
   gCellEntry.message = message;
 }
@@ -55,8 +55,8 @@ void pushStartText(int column, int row, std::int16_t startMode) {
   store::FindCell(column, row);
   std::uint16_t flags = store::gCurrentCell.flags;
   switch (flags & store::kValueStateMask) {
-    case store::kStateErr: shell::PushText("@ERR"); return;
-    case store::kStateNa: shell::PushText("@NA"); return;
+    case store::kStateErr: core::PushText("@ERR"); return;
+    case store::kStateNa: core::PushText("@NA"); return;
     default: break;
   }
   if (store::isTextKind(flags)) {
@@ -68,14 +68,14 @@ void pushStartText(int column, int row, std::int16_t startMode) {
     return;
   }
   if ((flags & store::kValueStateMask) == store::kStateEmpty) {
-    shell::PushEmpty();
+    core::PushEmpty();
     return;
   }
   if (gTemplate.active && (gTemplate.type == tpl::Logical || gTemplate.type == tpl::Date || gTemplate.type == tpl::Time)) {
     DisplayText shown;
     formatCellForDisplay(column, row, columnWidth(column, currentWindow()), currentWindow(), &shown);
-    shell::PushText(std::string_view(shown.text, static_cast<std::size_t>(shown.length)));
-    shell::Trim();
+    core::PushText(std::string_view(shown.text, static_cast<std::size_t>(shown.length)));
+    core::Trim();
     return;
   }
   store::PushValueAt();
@@ -87,7 +87,7 @@ void pushStartText(int column, int row, std::int16_t startMode) {
 int numericText(char* text, int n) {
   int kept = 0;
   for (int i = 0; i < n; ++i) {
-    if (text[i] != ' ' && text[i] != gInternational.thousandsSeparatorChar) text[kept++] = text[i];
+    if (text[i] != ' ' && text[i] != core::gInternational.thousandsSeparatorChar) text[kept++] = text[i];
   }
   return kept;
 }
@@ -96,7 +96,7 @@ bool startsValue(const char* text, int n) {
   if (n == 0) return false;
   char c = text[0];
   if (c >= '0' && c <= '9') return true;
-  if (gInternational.currencyChar != 0 && c == gInternational.currencyChar) return true;
+  if (core::gInternational.currencyChar != 0 && c == core::gInternational.currencyChar) return true;
   return std::strchr(".+-$(,#@", c) != nullptr;
 }
 
@@ -109,7 +109,7 @@ void storeTopAsLabel() {
   }
   store::WriteFlags(static_cast<std::uint16_t>(flags & ~store::kValueStateMask));
   store::StoreTopLabel(0);
-  shell::Pop();
+  core::Pop();
 }
 
 }  // namespace
@@ -140,31 +140,31 @@ void CheckWritePermission() {
   std::uint16_t flags = exists ? store::gCurrentCell.flags : 0;
   bool input = IsInputCell();
   if (!exists) {
-    if (PairRefuses(perm::NoCell)) refuse(shell::Msg::SecuredCell);
+    if (PairRefuses(perm::NoCell)) refuse(core::Msg::SecuredCell);
   } else {
-    if (!input && PairRefuses(perm::NotInput)) refuse(shell::Msg::SecuredCell);
+    if (!input && PairRefuses(perm::NotInput)) refuse(core::Msg::SecuredCell);
     store::LoadCellStyle();
     bool highlighted = (store::gStyles.working.attributes & attr::Highlight) != 0;
     if ((flags & store::kCalculatedBit) && !highlighted && PairRefuses(perm::Calculated)) {
-      refuse(shell::Msg::SecuredCell);
+      refuse(core::Msg::SecuredCell);
     }
   }
   if (gCellEntry.status == 0 && gWorksheet.protectionOn) {
-    if (!exists || !input || (flags & store::kProtectedBit)) refuse(shell::Msg::ProtectedCell);
+    if (!exists || !input || (flags & store::kProtectedBit)) refuse(core::Msg::ProtectedCell);
   }
 }
 
 void StoreEnteredValue(int column, int row) {
   gCellEntry.status = 0;
   formula::NoteChangedCell(column, row);
-  bool isString = shell::TopKind() == shell::kKindString;
+  bool isString = core::TopKind() == core::kKindString;
   store::FindCell(column, row);
   if (!store::CellFound()) {
     store::gStyles.working = {attr::FillBlank, fk::NewCell, 0};
     int style = store::InternStyle();
     if (style < 0) {
-      shell::Pop();
-      refuse(shell::Msg::SecuredCell);
+      core::Pop();
+      refuse(core::Msg::SecuredCell);
       return;
     }
     std::uint16_t flags = static_cast<std::uint16_t>((isString ? store::kKindLabel : store::kKindReal) |
@@ -183,15 +183,15 @@ void StoreEnteredValue(int column, int row) {
   bool typeFixed = PairRefuses(perm::TypeChange);
   if (store::isSpecialKind(flags)) {
     if (!isString && typeFixed) {
-      shell::Pop();
-      refuse(shell::Msg::SecuredCell);
+      core::Pop();
+      refuse(core::Msg::SecuredCell);
       return;
     }
     store::SplitRunAt(column, row);
     store::FindCell(column, row);
   } else if (typeFixed && store::isTextKind(flags) != isString) {
-    shell::Pop();
-    refuse(shell::Msg::SecuredCell);
+    core::Pop();
+    refuse(core::Msg::SecuredCell);
     return;
   }
   if (isString) {
@@ -211,25 +211,25 @@ void StoreValueChecked(int column, int row) {
   store::FindCell(column, row);
   CheckWritePermission();
   if (gCellEntry.status != 0) {
-    shell::Pop();
+    core::Pop();
     return;
   }
   StoreEnteredValue(column, row);
 }
 
 void StoreLabelChecked(int column, int row) {
-  if (shell::TopKind() == shell::kKindString) {
+  if (core::TopKind() == core::kKindString) {
     char text[kEditLineMax + 2];
     text[0] = '\'';
-    shell::PopOut(std::span<char>(text + 1, sizeof text - 1));
-    shell::PushText(std::string_view(text, std::strlen(text)));
+    core::PopOut(std::span<char>(text + 1, sizeof text - 1));
+    core::PushText(std::string_view(text, std::strlen(text)));
   }
   StoreValueChecked(column, row);
 }
 
-int EnterCell(std::int16_t startMode, shell::KeyCode typed) {
+int EnterCell(std::int16_t startMode, core::KeyCode typed) {
   const int column = gWorksheet.pointerColumn, row = gWorksheet.pointerRow;
-  gCellEntry.endKey = shell::key::None;
+  gCellEntry.endKey = core::key::None;
 
   // 1. The template, and whether the cell may be written.
   FindTemplate(column, row);
@@ -237,7 +237,7 @@ int EnterCell(std::int16_t startMode, shell::KeyCode typed) {
   CheckWritePermission();
   if (gCellEntry.status != 0) {
     EndTemplate();
-    shell::ShowMessageError(gCellEntry.message);
+    core::ShowMessageError(gCellEntry.message);
     return gCellEntry.status;
   }
 
@@ -255,27 +255,27 @@ int EnterCell(std::int16_t startMode, shell::KeyCode typed) {
   char setAside = 0;
   int cursor = 0;
   if (startMode == kStartNewEntry || !exists) {
-    shell::PushEmpty();
+    core::PushEmpty();
   } else {
     pushStartText(column, row, startMode);
-    bool prefixed = kind == CellKind::Text && startMode != kStartEditText && shell::TopKind() == shell::kKindString;
+    bool prefixed = kind == CellKind::Text && startMode != kStartEditText && core::TopKind() == core::kKindString;
     if (prefixed && (gTemplate.active || (inCell && !macroRunsFreely()))) {
-      setAside = static_cast<char>(shell::TakeFirstChar());
+      setAside = static_cast<char>(core::TakeFirstChar());
     }
   }
   if (gTemplate.active) {
     char line[kEditLineMax + 1];
     cursor = StartTemplateLine(line);
-    if (shell::TopLength() > 0) MergeIntoTemplate(line, shell::TopText(), &cursor);
-    shell::Pop();
-    shell::PushText(std::string_view(line, static_cast<std::size_t>(gTemplate.length)));
+    if (core::TopLength() > 0) MergeIntoTemplate(line, core::TopText(), &cursor);
+    core::Pop();
+    core::PushText(std::string_view(line, static_cast<std::size_t>(gTemplate.length)));
   }
 
   std::int16_t savedMode = gWorksheet.mode;
   if (startMode == kStartEditCell || startMode == kStartEditText) setMode(kModeEdit);
   setEditPrompt("");
   std::int16_t mode = startMode;
-  gLineEditor.firstKey = startMode == kStartNewEntry ? typed : shell::key::None;
+  gLineEditor.firstKey = startMode == kStartNewEntry ? typed : core::key::None;
   bool stored = false;
 
   for (bool again = false;; again = true) {
@@ -294,7 +294,7 @@ int EnterCell(std::int16_t startMode, shell::KeyCode typed) {
       break;
     }
     char text[kEditLineMax + 2];
-    shell::CopyOut(std::span<char>(text, kEditLineMax + 1));
+    core::CopyOut(std::span<char>(text, kEditLineMax + 1));
     int n = static_cast<int>(std::strlen(text));
 
     // 5. A logical entry: Y or T is 1, N or F is 0.
@@ -324,9 +324,9 @@ int EnterCell(std::int16_t startMode, shell::KeyCode typed) {
         continue;
       }
       if (gTemplate.type == tpl::Date) {
-        shell::PushLong(v);
+        core::PushLong(v);
       } else {
-        shell::PushReal(formula::SecondsToFraction(v));
+        core::PushReal(formula::SecondsToFraction(v));
       }
       isText = false;
     }
@@ -343,7 +343,7 @@ int EnterCell(std::int16_t startMode, shell::KeyCode typed) {
       } else {
         value = startsValue(text, n);
       }
-      shell::PushText(std::string_view(text, static_cast<std::size_t>(n)));
+      core::PushText(std::string_view(text, static_cast<std::size_t>(n)));
       if (value) {
         formula::CompileResult r = formula::CompileFormula();
         if (r.kind == formula::EntryKind::Error || !r.valueLeft) {
@@ -354,11 +354,11 @@ int EnterCell(std::int16_t startMode, shell::KeyCode typed) {
           }
           continue;
         }
-        if (shell::TopKind() == shell::kKindString) {
+        if (core::TopKind() == core::kKindString) {
           char quoted[kEditLineMax + 2];
           quoted[0] = '\'';
-          shell::PopOut(std::span<char>(quoted + 1, sizeof quoted - 1));
-          shell::PushText(std::string_view(quoted, std::strlen(quoted)));
+          core::PopOut(std::span<char>(quoted + 1, sizeof quoted - 1));
+          core::PushText(std::string_view(quoted, std::strlen(quoted)));
           label = labelFromFormula = true;
         }
       } else {
@@ -368,7 +368,7 @@ int EnterCell(std::int16_t startMode, shell::KeyCode typed) {
 
     // 8. The template's validation.
     if (gTemplate.active && !ValidateEntry(column, row)) {
-      shell::Pop();
+      core::Pop();
       continue;
     }
 
@@ -376,7 +376,7 @@ int EnterCell(std::int16_t startMode, shell::KeyCode typed) {
     if (!gTemplate.active && !typeChangesAllowed &&
         ((label && kind == CellKind::Numeric) || (!label && kind == CellKind::Text))) {
       shell::Beep();
-      shell::Pop();
+      core::Pop();
       continue;
     }
 
@@ -389,17 +389,17 @@ int EnterCell(std::int16_t startMode, shell::KeyCode typed) {
         prefix = gCellEntry.defaultPrefix;
       }
       if (prefix != 0) {
-        shell::Pop();
-        shell::PushEmpty();
-        shell::AppendChar(static_cast<std::uint8_t>(prefix));
-        shell::AppendBytes(text, n < kEditLineMax ? n : kEditLineMax - 1);
+        core::Pop();
+        core::PushEmpty();
+        core::AppendChar(static_cast<std::uint8_t>(prefix));
+        core::AppendBytes(text, n < kEditLineMax ? n : kEditLineMax - 1);
       }
     }
 
     // 11. Store.
     StoreEnteredValue(column, row);
     if (gCellEntry.status != 0) {
-      shell::ShowMessageError(gCellEntry.message);
+      core::ShowMessageError(gCellEntry.message);
     } else {
       stored = true;
       gCellEntry.endKey = gLineEditor.endKey;
@@ -407,7 +407,7 @@ int EnterCell(std::int16_t startMode, shell::KeyCode typed) {
     break;
   }
 
-  shell::Pop();  // the edit line
+  core::Pop();  // the edit line
   EndTemplate();
   gLineEditor.inCell = false;
   gLineEditor.withTemplate = false;

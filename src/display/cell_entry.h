@@ -25,8 +25,8 @@
 
 #include <cstdint>
 
-#include "shell/key_codes.h"
-#include "shell/messages.h"
+#include "core/key_codes.h"
+#include "core/messages.h"
 
 namespace display {
 
@@ -46,8 +46,8 @@ struct CellEntryState {
   bool inCellEditing;           // {INCELLON}: entries are edited in the cell, not on the panel
   // The last entry, permission check or store.
   std::int16_t status;          // 0 stored or allowed; -1 refused or cancelled
-  shell::Msg message;           // what a refusal shows: 19 "Secured cell" or 21 "Protected cell"
-  shell::KeyCode endKey;        // the key that accepted the entry; a movement key is the caller's to carry out
+  core::Msg message;           // what a refusal shows: 19 "Secured cell" or 21 "Protected cell"
+  core::KeyCode endKey;        // the key that accepted the entry; a movement key is the caller's to carry out
 };
 extern CellEntryState gCellEntry;
 
@@ -58,7 +58,7 @@ void ResetCellEntry();
 // `typed` the first character of a new entry; -44 edit the cell (F2); -43 edit
 // a label's text without its prefix; -1 macro input. Answers the status word:
 // 0 stored, -1 refused (its message shown) or cancelled.
-int EnterCell(std::int16_t startMode, shell::KeyCode typed = 0);
+int EnterCell(std::int16_t startMode, core::KeyCode typed = 0);
 
 // Whether a pair of the protection byte refuses now.
 bool PairRefuses(std::uint8_t pair);

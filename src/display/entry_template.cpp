@@ -4,14 +4,14 @@
 
 #include <cstring>
 
-#include "display/international_settings.h"
+#include "core/international_settings.h"
+#include "core/string_stack.h"
 #include "display/value_format.h"
 #include "display/window_layout.h"
 #include "formula/compiler.h"
 #include "formula/evaluator.h"
 #include "formula/recalculation.h"
 #include "shell/prompts.h"
-#include "shell/string_stack.h"
 #include "store/cell_store.h"
 #include "store/ranges.h"
 
@@ -40,7 +40,7 @@ bool labelText(int column, int row, char* text, int* length) {
 // The range a label holds, or false (the current range is left as it was).
 bool rangeOfLabel(std::string_view text, store::RangeAddress* range) {
   store::RangeAddress saved = store::gCurrentRange;
-  shell::PushText(text);
+  core::PushText(text);
   bool valid = store::ParseRangeQuiet();
   *range = store::gCurrentRange;
   store::gCurrentRange = saved;
@@ -91,7 +91,7 @@ void setPicture(std::string_view picture, int type) {
 
 // The picture a cell's date or time format gives.
 void pictureOfDateFormat(int code) {
-  const InternationalSettings& intl = gInternational;
+  const core::InternationalSettings& intl = core::gInternational;
   char s = intl.dateMode == 3 ? '.' : intl.dateMode == 4 ? '-' : '/';
   char t = intl.timeMode == 2 ? '.' : intl.timeMode == 3 ? ',' : ':';
   bool hms = intl.timeMode == 4;
@@ -192,7 +192,7 @@ int previousPlaceholder(int position) {
 // The position of a numeric picture's decimal point, 0 when it has none.
 int pointPosition() {
   if (gTemplate.type != tpl::Numeric) return 0;
-  const char* p = std::strchr(gTemplate.picture, gInternational.decimalPointChar);
+  const char* p = std::strchr(gTemplate.picture, core::gInternational.decimalPointChar);
   return p == nullptr ? 0 : static_cast<int>(p - gTemplate.picture) + 1;
 }
 
@@ -234,19 +234,19 @@ bool padDateField(char* line, char c, int* cursor) {
 
 // Pushes a copy of the top value.
 void pushCopyOfTop() {
-  switch (shell::TopKind()) {
-    case shell::kKindString: {
+  switch (core::TopKind()) {
+    case core::kKindString: {
       char text[kEditLineMax + 1];
-      shell::CopyOut(text);
-      shell::PushText(std::string_view(text, std::strlen(text)));
+      core::CopyOut(text);
+      core::PushText(std::string_view(text, std::strlen(text)));
       return;
     }
-    case shell::kKindInteger: shell::PushInteger(shell::TopInteger()); return;
-    case shell::kKindLong: shell::PushLong(shell::TopLong()); return;
-    case shell::kKindReal:
-    case shell::kKindPendingReal: shell::PushReal(shell::TopReal()); return;
-    case shell::kKindNa: shell::PushNa(); return;
-    default: shell::PushErr(); return;
+    case core::kKindInteger: core::PushInteger(core::TopInteger()); return;
+    case core::kKindLong: core::PushLong(core::TopLong()); return;
+    case core::kKindReal:
+    case core::kKindPendingReal: core::PushReal(core::TopReal()); return;
+    case core::kKindNa: core::PushNa(); return;
+    default: core::PushErr(); return;
   }
 }
 
@@ -280,7 +280,7 @@ bool pushValidationValue(int column, int row) {
     return true;
   }
   if (v.size() > static_cast<std::size_t>(formula::kMaxSourceLength)) return false;
-  shell::PushText(v);
+  core::PushText(v);
   formula::CompileResult result = formula::CompileFormula();
   if (result.kind == formula::EntryKind::Error) return false;
   if (!result.valueLeft) return false;
@@ -319,7 +319,7 @@ void FindTemplate(int column, int row) {
     } else {
       type = tpl::Numeric;
       for (char c : picture) {
-        if (c != '#' && c != '9' && c != gInternational.decimalPointChar && c != gInternational.thousandsSeparatorChar) {
+        if (c != '#' && c != '9' && c != core::gInternational.decimalPointChar && c != core::gInternational.thousandsSeparatorChar) {
           type = tpl::Text;
         }
       }
@@ -347,19 +347,19 @@ bool ValidateEntry(int column, int row) {
                  (store::gCurrentCell.flags & store::kValueStateMask) == store::kStateEmpty ||
                  (store::isTextKind(store::gCurrentCell.flags) && store::TextLength() == 0);
     if (!empty && t.firstRow <= 1) {
-      shell::ShowMessageError(shell::Msg::NoRoomForTransferCell);
+      core::ShowMessageError(core::Msg::NoRoomForTransferCell);
       accepted = false;
     } else if (!empty) {
       pushCopyOfTop();
       formula::StoreResult(t.firstColumn, t.firstRow - 1);
       if (!pushValidationValue(checkColumn, gTemplate.tableRow)) {
-        shell::ShowMessageError(shell::Msg::InvalidTemplateValidationFormula);
+        core::ShowMessageError(core::Msg::InvalidTemplateValidationFormula);
         accepted = false;
       } else {
         // A label is no number: it rejects the entry, as ERR and NA do.
-        if (shell::TopKind() != shell::kKindString) formula::ConvertTopToInt();
-        accepted = shell::TopKind() == shell::kKindInteger && shell::TopInteger() == 0;
-        shell::Pop();
+        if (core::TopKind() != core::kKindString) formula::ConvertTopToInt();
+        accepted = core::TopKind() == core::kKindInteger && core::TopInteger() == 0;
+        core::Pop();
         if (!accepted) {
           store::FindCell(t.firstColumn, gTemplate.tableRow);
           bool topic = store::CellFound() && !store::isTextKind(store::gCurrentCell.flags) &&
@@ -391,14 +391,14 @@ void MergeIntoTemplate(char* line, std::string_view text, int* cursor) {
   bool hasPoint = false;
   for (char c : text) {
     if (n >= kEditLineMax) break;
-    if (point != 0 && c == gInternational.decimalPointChar) {
+    if (point != 0 && c == core::gInternational.decimalPointChar) {
       hasPoint = true;
     } else if (!isPlaceholder(c) && std::memchr(gTemplate.picture, c, static_cast<std::size_t>(gTemplate.length))) {
       continue;  // a literal of the picture
     }
     kept[n++] = c;
   }
-  if (point != 0 && !hasPoint) kept[n++] = gInternational.decimalPointChar;
+  if (point != 0 && !hasPoint) kept[n++] = core::gInternational.decimalPointChar;
   for (int i = 0; i < n && *cursor <= gTemplate.lastPlaceholder; ++i) {
     if (TemplateType(line, cursor, kept[i])) continue;
     if (kept[i] == ' ') {
@@ -411,7 +411,7 @@ void MergeIntoTemplate(char* line, std::string_view text, int* cursor) {
 
 bool TemplateType(char* line, int* cursor, char c) {
   int point = pointPosition();
-  if (point != 0 && c == gInternational.decimalPointChar && *cursor < point) {
+  if (point != 0 && c == core::gInternational.decimalPointChar && *cursor < point) {
     typePoint(line, point, cursor);
     return true;
   }

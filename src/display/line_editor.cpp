@@ -5,16 +5,16 @@
 #include <charconv>
 #include <cstring>
 
+#include "core/international_settings.h"
+#include "core/messages.h"
+#include "core/string_stack.h"
 #include "display/entry_template.h"
-#include "display/international_settings.h"
 #include "display/screen_output.h"
 #include "display/window_layout.h"
 #include "display/worksheet_display.h"
 #include "formula/compiler.h"
 #include "macro/macro_engine.h"
-#include "shell/messages.h"
 #include "shell/prompts.h"
-#include "shell/string_stack.h"
 #include "store/cell_store.h"
 
 namespace display {
@@ -47,7 +47,7 @@ void writeShown(const Line& line, int first, int room) {
   int shown = line.length - (first - 1);
   if (shown > room) shown = room;
   if (shown < 0) shown = 0;
-  shell::PushText(std::string_view(line.text + first - 1, static_cast<std::size_t>(shown)));
+  core::PushText(std::string_view(line.text + first - 1, static_cast<std::size_t>(shown)));
   writeText();
 }
 
@@ -56,7 +56,7 @@ void drawOnPanel(const Line& line) {
   int promptLength = static_cast<int>(std::strlen(gLineEditor.prompt));
   int room = gScreen.geometry.lastColumn - promptLength;
   int first = firstShownFor(room);
-  shell::PushText(gLineEditor.prompt);
+  core::PushText(gLineEditor.prompt);
   setOutput(kPanelRow, 1, slot::Prompt);
   writeText();
   writeShown(line, first, room);
@@ -96,8 +96,8 @@ void drawInCell(const Line& line) {
   writeShown(line, first, width);
   int written = gScreen.column - x;
   if (written < width) {
-    shell::PushEmpty();
-    shell::AppendBlanks(width - written);
+    core::PushEmpty();
+    core::AppendBlanks(width - written);
     writeText();
   }
   setCursor(y, x + gLineEditor.cursor - first);
@@ -148,15 +148,15 @@ void setLine(Line& line, std::string_view text) {
 // F9: the line becomes the text of its value; a line that does not compile
 // beeps and stays.
 void calculateLine(Line& line) {
-  shell::PushText(std::string_view(line.text, static_cast<std::size_t>(line.length)));
+  core::PushText(std::string_view(line.text, static_cast<std::size_t>(line.length)));
   formula::CompileResult r = formula::CompileFormula();
   if (r.kind == formula::EntryKind::Error || !r.valueLeft) {
     shell::Beep();
     return;
   }
   ValueToEditText();
-  setLine(line, shell::TopText());
-  shell::Pop();
+  setLine(line, core::TopText());
+  core::Pop();
   gLineEditor.cursor = line.length + 1;
 }
 
@@ -165,8 +165,8 @@ void calculateLine(Line& line) {
 bool promptMode() { return gLineEditor.startMode >= kStartPrompt; }
 
 // The keys that move the cell pointer (and so may end a cell entry).
-bool movesPointer(shell::KeyCode k) {
-  namespace key = shell::key;
+bool movesPointer(core::KeyCode k) {
+  namespace key = core::key;
   switch (k) {
     case key::Tab: case key::BackTab: case key::F6: case key::Home: case key::Up: case key::PgUp:
     case key::Left: case key::Right: case key::End: case key::Down: case key::PgDn:
@@ -179,8 +179,8 @@ bool movesPointer(shell::KeyCode k) {
 // What a movement key does in the current start mode: end the entry (it is
 // then carried out as a movement), beep, or edit.
 enum class Movement { Ends, Beeps, Edits };
-Movement movementAction(shell::KeyCode k) {
-  namespace key = shell::key;
+Movement movementAction(core::KeyCode k) {
+  namespace key = core::key;
   if (!movesPointer(k)) return Movement::Edits;
   bool fiveKeys = k == key::Up || k == key::Down || k == key::PgUp || k == key::PgDn || k == key::F6;
   switch (gLineEditor.startMode) {
@@ -195,9 +195,9 @@ Movement movementAction(shell::KeyCode k) {
 }
 
 // Ends the edit: the line goes back onto the string stack as its top string.
-int finish(const Line& line, int result, shell::KeyCode key) {
-  shell::Pop();
-  shell::PushText(std::string_view(line.text, static_cast<std::size_t>(line.length)));
+int finish(const Line& line, int result, core::KeyCode key) {
+  core::Pop();
+  core::PushText(std::string_view(line.text, static_cast<std::size_t>(line.length)));
   cursorOff();
   gLineEditor.result = result;
   gLineEditor.endKey = key;
@@ -206,14 +206,14 @@ int finish(const Line& line, int result, shell::KeyCode key) {
   return result;
 }
 
-int accept(const Line& line, shell::KeyCode k) {
+int accept(const Line& line, core::KeyCode k) {
   bool emptyCounts = !gLineEditor.withTemplate && !gLineEditor.inCell;
   return finish(line, line.length == 0 && emptyCounts ? kEditEmptied : kEditAccepted, k);
 }
 
 // A key of a template line; false when it ends the edit with `*result`.
-bool templateKey(Line& line, shell::KeyCode k, int* result) {
-  namespace key = shell::key;
+bool templateKey(Line& line, core::KeyCode k, int* result) {
+  namespace key = core::key;
   int& cursor = gLineEditor.cursor;
   bool done = true;
   if (k >= 32 && k <= 255) {
@@ -256,43 +256,43 @@ void setEditPrompt(std::string_view prompt) {
 void ValueToEditText() {
   char text[kEditLineMax + 2];
   int n = 0;
-  switch (shell::TopKind()) {
-    case shell::kKindString: {
+  switch (core::TopKind()) {
+    case core::kKindString: {
       char value[kEditLineMax + 1];
-      shell::CopyOut(value);
+      core::CopyOut(value);
       text[0] = '\'';
       n = 1 + static_cast<int>(std::strlen(value));
       std::memcpy(text + 1, value, static_cast<std::size_t>(n - 1));
       if (n > kEditLineMax) n = kEditLineMax;
       break;
     }
-    case shell::kKindNa: std::memcpy(text, "@NA", 3), n = 3; break;
-    case shell::kKindInteger:
-      n = static_cast<int>(std::to_chars(text, text + sizeof text, shell::TopInteger()).ptr - text);
+    case core::kKindNa: std::memcpy(text, "@NA", 3), n = 3; break;
+    case core::kKindInteger:
+      n = static_cast<int>(std::to_chars(text, text + sizeof text, core::TopInteger()).ptr - text);
       break;
-    case shell::kKindLong:
-      n = static_cast<int>(std::to_chars(text, text + sizeof text, shell::TopLong()).ptr - text);
+    case core::kKindLong:
+      n = static_cast<int>(std::to_chars(text, text + sizeof text, core::TopLong()).ptr - text);
       break;
-    case shell::kKindReal:
-    case shell::kKindPendingReal: {
-      double v = shell::TopReal();
+    case core::kKindReal:
+    case core::kKindPendingReal: {
+      double v = core::TopReal();
       if (v == 0) v = 0;  // no "-0"
       n = static_cast<int>(std::to_chars(text, text + sizeof text, v).ptr - text);
       for (int i = 0; i < n; ++i) {
-        if (text[i] == '.') text[i] = gInternational.decimalPointChar;
+        if (text[i] == '.') text[i] = core::gInternational.decimalPointChar;
       }
       break;
     }
     default: std::memcpy(text, "@ERR", 4), n = 4; break;
   }
-  shell::Pop();
-  shell::PushText(std::string_view(text, static_cast<std::size_t>(n)));
+  core::Pop();
+  core::PushText(std::string_view(text, static_cast<std::size_t>(n)));
 }
 
 int EditLine(std::int16_t startMode) {
-  namespace key = shell::key;
+  namespace key = core::key;
   Line line{};
-  shell::CopyOut(std::span<char>(line.text, sizeof line.text));
+  core::CopyOut(std::span<char>(line.text, sizeof line.text));
   line.length = static_cast<int>(std::strlen(line.text));
   gLineEditor.startMode = startMode;
   gLineEditor.cursor = gLineEditor.startCursor >= 1 && gLineEditor.startCursor <= line.length + 1
@@ -302,7 +302,7 @@ int EditLine(std::int16_t startMode) {
 
   for (;;) {
     drawLine(line);
-    shell::KeyCode k = gLineEditor.firstKey;
+    core::KeyCode k = gLineEditor.firstKey;
     gLineEditor.firstKey = 0;
     if (k == key::None) k = macro::nextKey();
     int length = line.length;
@@ -312,7 +312,7 @@ int EditLine(std::int16_t startMode) {
       // To the control panel; a new entry becomes an edit, a prompt a macro input.
       if (gLineEditor.inCell) {
         gLineEditor.inCell = false;
-        setEditPrompt(shell::messageText(shell::Msg::EditContents));
+        setEditPrompt(core::messageText(core::Msg::EditContents));
         redrawRows(gWorksheet.pointerRow);
       }
       if (gLineEditor.startMode == kStartNewEntry) {

@@ -28,7 +28,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "shell/key_codes.h"
+#include "core/key_codes.h"
 
 namespace display {
 
@@ -55,9 +55,9 @@ struct LineEditorState {
   int firstShown;               // first position shown when the line is longer than its area
   char prompt[81];              // the prompt text shown before the line
   int result;                   // the result of the last edit
-  shell::KeyCode endKey;        // the key that ended the last edit
+  core::KeyCode endKey;        // the key that ended the last edit
   // Set up by cell entry for one edit.
-  shell::KeyCode firstKey;      // a key taken before any other (the entry's first character), 0 none
+  core::KeyCode firstKey;      // a key taken before any other (the entry's first character), 0 none
   int startCursor;              // where the cursor starts; 0: after the text
   bool inCell;                  // the line is drawn in the cell at the pointer
   bool withTemplate;            // the line is the picture of gTemplate

@@ -2,6 +2,7 @@
 // the pointer visible, and GOTO.
 #include "display/pointer_movement.h"
 
+#include "core/string_stack.h"
 #include "display/line_editor.h"
 #include "display/screen_output.h"
 #include "display/value_format.h"
@@ -11,7 +12,6 @@
 #include "platform/keyboard.h"
 #include "shell/key_reader.h"
 #include "shell/prompts.h"
-#include "shell/string_stack.h"
 #include "store/cell_store.h"
 #include "store/ranges.h"
 
@@ -21,7 +21,7 @@ PointerMovementState gPointer;
 
 namespace {
 
-namespace key = shell::key;
+namespace key = core::key;
 
 // {==== The window and its limits ================================================
 
@@ -165,7 +165,7 @@ void adjustOrigin() {
       // visible column, until the pointer column fits.
       while (!columnShown(w, column)) {
         int next = visibleColumnFrom(r.firstColumn + 1, 1, r.firstColumn + 1, column);
-        if (next == 0) shell::InternalError("RSCREEN", 134);
+        if (next == 0) core::InternalError("RSCREEN", 134);
         r.firstColumn = static_cast<std::int16_t>(next);
         placeWindowColumns(w);
       }
@@ -318,7 +318,7 @@ bool blankForEnd(int column, int row) {
 // the area or into the titles. On the last cell of a run (the next one is
 // blank) the jump goes on to the next run, as from a blank cell: staying put
 // would make End useless there.
-void endJump(shell::KeyCode k) {
+void endJump(core::KeyCode k) {
   store::RangeAddress a = area();
   int column = pointerColumn(), row = pointerRow();
   bool vertical = k == key::Up || k == key::Down;
@@ -346,7 +346,7 @@ void endJump(shell::KeyCode k) {
 
 // Scroll Lock and an arrow: the origin moves one row or column; the pointer
 // keeps its cell unless that would leave the window.
-void scrollOneStep(shell::KeyCode k) {
+void scrollOneStep(core::KeyCode k) {
   int w = currentWindow();
   WindowRecord& r = windowRecord(w);
   store::RangeAddress a = area();
@@ -476,7 +476,7 @@ void homeKey(bool endPending) {
 
 // The scan of the restricted modes for a key: the cell it reaches, false when
 // none passes the test.
-bool restrictedScan(shell::KeyCode k, const store::RangeAddress& a, CellTest test, bool endAsUp, int* column,
+bool restrictedScan(core::KeyCode k, const store::RangeAddress& a, CellTest test, bool endAsUp, int* column,
                     int* row) {
   switch (k) {
     case key::Home:
@@ -503,10 +503,10 @@ bool restrictedScan(shell::KeyCode k, const store::RangeAddress& a, CellTest tes
 // Input-range mode: the arrows, Home and End visit only the input cells of
 // the input range. Home goes to its first cell and on as Down; End to its last
 // and on as Up. Nothing found: message 208, the mode ends, the screen is drawn.
-void inputRangeKey(shell::KeyCode k) {
+void inputRangeKey(core::KeyCode k) {
   int column = 0, row = 0;
   if (!restrictedScan(k, gPointer.inputRange, isInputCell, true, &column, &row)) {
-    shell::ShowMessageError(shell::Msg::NoInputCellsInInputRange);
+    core::ShowMessageError(core::Msg::NoInputCellsInInputRange);
     gPointer.inputRangeMode = false;
     redrawAll();
     return;
@@ -517,14 +517,14 @@ void inputRangeKey(shell::KeyCode k) {
 // Drill mode: the arrows, Home and End go to the next drill-down cell of the
 // movement area. Home starts at its top-left corner and goes on as Right, End
 // at its bottom-right corner and on as Left. The first search shows WAIT.
-void drillKey(shell::KeyCode k) {
+void drillKey(core::KeyCode k) {
   std::int16_t mode = gWorksheet.mode;
   if (gPointer.drillMode == kDrillEntered) setMode(kModeWait);
   int column = 0, row = 0;
   bool found = restrictedScan(k, area(), isDrillCell, false, &column, &row);
   if (gWorksheet.mode != mode) setMode(mode);
   if (!found) {
-    shell::ShowMessageError(shell::Msg::NoDrillDownCells);
+    core::ShowMessageError(core::Msg::NoDrillDownCells);
     gPointer.drillMode = kDrillOff;
     return;
   }
@@ -532,13 +532,13 @@ void drillKey(shell::KeyCode k) {
   if (gPointer.drillMode != kDrillKept) gPointer.drillMode = kDrillActive;
 }
 
-bool isArrow(shell::KeyCode k) { return k == key::Up || k == key::Down || k == key::Left || k == key::Right; }
+bool isArrow(core::KeyCode k) { return k == key::Up || k == key::Down || k == key::Left || k == key::Right; }
 
 bool scrollLockOn() { return (platform::biosKeyboardFlags() & platform::kFlagScrollLock) != 0; }
 
 // One key's action. Answers whether it scrolled with Scroll Lock (the whole
 // screen is drawn then).
-bool performKey(shell::KeyCode k) {
+bool performKey(core::KeyCode k) {
   if (gPointer.inputRangeMode || gPointer.drillMode != kDrillOff) {
     if (isArrow(k) || k == key::Home || k == key::End) {
       if (gPointer.inputRangeMode) {
@@ -595,16 +595,16 @@ bool performKey(shell::KeyCode k) {
 
 // The key code of a key word waiting in the keyboard buffer when it is a
 // movement key that a burst may take (not PgUp or PgDn); 0 otherwise.
-shell::KeyCode waitingMovementKey() {
+core::KeyCode waitingMovementKey() {
   std::uint16_t word = 0;
   if (!platform::biosKeyPeek(&word)) return key::None;
   std::uint8_t ch = word & 0xFF;
   std::uint8_t scan = word >> 8;
-  shell::KeyCode k = ch;
+  core::KeyCode k = ch;
   if ((ch == 0 || ch == 0xE0) && scan != 0) {
-    k = scan == shell::kScanCtrlLeft    ? key::BackTab
-        : scan == shell::kScanCtrlRight ? key::Tab
-                                        : static_cast<shell::KeyCode>(shell::kExtendedBase + scan);
+    k = scan == core::kScanCtrlLeft    ? key::BackTab
+        : scan == core::kScanCtrlRight ? key::Tab
+                                        : static_cast<core::KeyCode>(core::kExtendedBase + scan);
   }
   if (!isMovementKey(k) || k == key::PgUp || k == key::PgDn) return key::None;
   return k;
@@ -673,7 +673,7 @@ void resetPointerMovement() {
   gWorksheet.pointedShown = false;
 }
 
-bool isMovementKey(shell::KeyCode k) {
+bool isMovementKey(core::KeyCode k) {
   switch (k) {
     case key::Tab:
     case key::BackTab:
@@ -692,14 +692,14 @@ bool isMovementKey(shell::KeyCode k) {
   }
 }
 
-void moveByKey(shell::KeyCode k) {
+void moveByKey(core::KeyCode k) {
   Origins before = origins();
   hideCellPointer();
   bool wholeScreen = false;
   for (;;) {
     if (performKey(k) && isArrow(k)) wholeScreen = true;
     if (macro::gMacro.level != 0) break;
-    shell::KeyCode next = waitingMovementKey();
+    core::KeyCode next = waitingMovementKey();
     if (next == key::None) break;
     shell::ReadKey();
     k = next;
@@ -795,12 +795,12 @@ void goTo() {
     return;
   }
   char answer[kPanelLineMax + 1] = "";
-  shell::PromptLine(shell::Msg::EnterAddressToGoTo, answer);
+  shell::PromptLine(core::Msg::EnterAddressToGoTo, answer);
   if (shell::gPrompts.promptResult != kEditAccepted) return;
 
   // An address, a range or a range name: its first cell is the target.
   store::RangeAddress saved = store::gCurrentRange;
-  shell::PushText(answer);
+  core::PushText(answer);
   store::gRanges.extentOverride = true;
   bool valid = store::ParseRangeQuiet();
   store::gRanges.extentOverride = false;
@@ -816,14 +816,14 @@ void goTo() {
     return;
   }
   if (!valid || row < 1 || column > store::gCellStore.sheetLastColumn || row > store::gCellStore.sheetLastRow) {
-    shell::PushMessage(shell::Msg::InvalidCellOrRangeAddress);
-    shell::AppendColonBlank();
-    shell::AppendText(answer);
-    shell::ShowError();
+    core::PushMessage(core::Msg::InvalidCellOrRangeAddress);
+    core::AppendColonBlank();
+    core::AppendText(answer);
+    core::ShowError();
     return;
   }
   if (isHidden(column)) {
-    shell::ShowMessageError(shell::Msg::ColumnHidden);
+    core::ShowMessageError(core::Msg::ColumnHidden);
     return;
   }
   hideCellPointer();

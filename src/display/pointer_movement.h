@@ -16,7 +16,7 @@
 
 #include <cstdint>
 
-#include "shell/key_codes.h"
+#include "core/key_codes.h"
 #include "store/range_address.h"
 
 namespace display {
@@ -44,12 +44,12 @@ extern PointerMovementState gPointer;
 void resetPointerMovement();
 
 // Tab, Shift-Tab, F6, Home, Up, PgUp, Left, Right, End, Down and PgDn.
-bool isMovementKey(shell::KeyCode k);
+bool isMovementKey(core::KeyCode k);
 
 // Performs a movement key in READY or POINT mode, takes the movement keys
 // other than PgUp and PgDn that already wait (when no macro runs), and draws
 // the result once.
-void moveByKey(shell::KeyCode k);
+void moveByKey(core::KeyCode k);
 
 // Moves the current window's origin so that the pointer cell is visible, then
 // draws: the pointer and panel line 1 when the origin stayed, a scroll when

@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "core/string_stack.h"
 #include "display/cell_entry.h"
 #include "display/screen_output.h"
 #include "display/value_format.h"
@@ -13,7 +14,6 @@
 #include "formula/recalculation.h"
 #include "macro/macro_engine.h"
 #include "shell/prompts.h"
-#include "shell/string_stack.h"
 #include "store/cell_store.h"
 
 namespace display {
@@ -107,15 +107,15 @@ void justify(int c1, int c2, int r1, int r2) {
       break;
     }
     int n = store::TextLength() > 0 ? store::CopyText(text) : 0;
-    if (shell::TopLength() + 1 + n > kMaxJoinedText) {
+    if (core::TopLength() + 1 + n > kMaxJoinedText) {
       shell::Beep();
       r2 = r - 1;
       break;
     }
     store::StoreText("", 0, 0);
     store::ClearValueState();
-    shell::AppendBlank();
-    shell::AppendBytes(text, n);
+    core::AppendBlank();
+    core::AppendBytes(text, n);
   }
 
   int width = 0;
@@ -123,7 +123,7 @@ void justify(int c1, int c2, int r1, int r2) {
     if (!isHidden(c)) width += columnWidth(c, currentWindow());
   }
   if (width <= 0) {
-    shell::Pop();
+    core::Pop();
     shell::Beep();
     return;
   }
@@ -133,16 +133,16 @@ void justify(int c1, int c2, int r1, int r2) {
     formula::NoteChangedCell(c1, r);
     store::FindCell(c1, r);
     if (!store::CellFound() || !isStyledLabel(store::gCurrentCell.flags)) {
-      shell::Pop();
+      core::Pop();
       shell::Beep();
       return;
     }
-    std::string_view t = shell::TopText();
+    std::string_view t = core::TopText();
     int length = static_cast<int>(t.size());
     if (r == r2 || length <= width) {
       if (length > width) shell::Beep();
       putLine(t.data(), length);
-      shell::Pop();
+      core::Pop();
       return;
     }
     int p = 0;
@@ -153,13 +153,13 @@ void justify(int c1, int c2, int r1, int r2) {
       std::size_t blank = t.find(' ');
       if (blank == std::string_view::npos) {
         putLine(t.data(), length);
-        shell::Pop();
+        core::Pop();
         return;
       }
       p = static_cast<int>(blank) + 1;
     }
     putLine(t.data(), p - 1);
-    shell::Mid(p + 1, shell::kTextAreaSize);
+    core::Mid(p + 1, core::kTextAreaSize);
   }
 }
 
@@ -339,7 +339,7 @@ void StartInputRange() {
   // The first key steps on to the range's first input (unprotected) cell.
   store::FindCell(r.firstColumn, r.firstRow);
   if (!store::CellFound() || (store::gCurrentCell.flags & store::kProtectedBit)) {
-    macro::gMacro.repeatKey = shell::key::Right;
+    macro::gMacro.repeatKey = core::key::Right;
     macro::gMacro.repeatCount = 1;
   }
   if (macro::gMacro.level > 0) macro::gMacro.pauseBits |= macro::kPauseGetKey;
@@ -356,7 +356,7 @@ void RestoreFormulas() {
     store::WriteFlags(static_cast<std::uint16_t>(flags & ~store::kOverrideBit));
     if (!formula::gRecalc.automatic) {
       // Blank until the next recalculation gives the formula's value.
-      shell::PushInteger(0);
+      core::PushInteger(0);
       formula::StoreResult(column, row);
       store::FindCell(column, row);
       store::WriteFlags(

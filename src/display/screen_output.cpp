@@ -1,8 +1,8 @@
 // screen_output.cpp: text output into video memory for the worksheet screen.
 #include "display/screen_output.h"
 
+#include "core/string_stack.h"
 #include "platform/video.h"
-#include "shell/string_stack.h"
 
 namespace display {
 
@@ -30,7 +30,7 @@ void setOutput(int row, int column, int s) {
 void setOutputAttribute(std::uint8_t attribute) { gScreen.attribute = attribute; }
 
 void writeText() {
-  std::string_view text = shell::TopText();
+  std::string_view text = core::TopText();
   int column = gScreen.column;
   for (char c : text) {
     if (column > gScreen.geometry.screenColumns) break;
@@ -38,7 +38,7 @@ void writeText() {
     ++column;
   }
   gScreen.column = static_cast<std::int16_t>(column);
-  shell::Pop();
+  core::Pop();
 }
 
 void clearToLineEnd() {

@@ -6,17 +6,18 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/messages.h"
+#include "core/string_stack.h"
 #include "display/line_editor.h"
 #include "display/screen_output.h"
 #include "display/value_format.h"
 #include "display/window_layout.h"
+#include "formula/display_hooks.h"
 #include "formula/recalculation.h"
 #include "macro/macro_engine.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
-#include "shell/messages.h"
-#include "shell/string_stack.h"
 #include "store/cell_store.h"
 #include "store/ranges.h"
 
@@ -40,7 +41,7 @@ const char* modeWord(std::int16_t mode) {
 }
 
 void drawText(int row, int column, int slotNumber, std::string_view text) {
-  shell::PushText(text);
+  core::PushText(text);
   setOutput(row, column, slotNumber);
   writeText();
 }
@@ -58,7 +59,7 @@ void fill(int row, int left, int right, std::uint8_t attribute) {
 
 // A panel line: the text cut to the line and padded with blanks in the panel colour.
 void drawPanelText(int row, std::string_view text) {
-  shell::PushText(text.substr(0, static_cast<std::size_t>(gScreen.geometry.lastColumn)));
+  core::PushText(text.substr(0, static_cast<std::size_t>(gScreen.geometry.lastColumn)));
   setOutput(row, 1, slot::Panel);
   writeText();
   clearToLineEnd();
@@ -181,7 +182,7 @@ void drawColumnBorder(int w) {
   for (int i = 0; i < r.placedCount; ++i) {
     const PlacedColumn& p = r.placed[i];
     char letters[4];
-    int n = columnLetters(p.sheetColumn, letters);
+    int n = store::columnLetters(p.sheetColumn, letters);
     if (gWorksheet.choosingColumns && isHidden(p.sheetColumn)) letters[n++] = '*';
     if (p.width < n) {
       drawRaw(r.topRow, p.screenColumn, r.rightColumn, attribute, "*", 1);
@@ -358,9 +359,38 @@ void clearSplit() {
 
 // }====
 
+// {==== What the formula engine tells the screen and asks of it =============================
+
+void showRecalcStage(formula::RecalcStage stage) {
+  switch (stage) {
+    case formula::RecalcStage::Started:
+      gWorksheet.modeBeforeRecalc = gWorksheet.mode;
+      setMode(kModeWait);
+      break;
+    case formula::RecalcStage::Finished:
+      setMode(gWorksheet.modeBeforeRecalc);
+      redrawAll();
+      break;
+    case formula::RecalcStage::Pending:
+      drawStatusLine();
+      redrawAll();
+      break;
+  }
+}
+
+int widthInPointerWindow(int column) { return isHidden(column) ? 0 : columnWidth(column, currentWindow()); }
+
+void cellPointer(int* column, int* row) {
+  *column = gWorksheet.pointerColumn;
+  *row = gWorksheet.pointerRow;
+}
+
+// }====
+
 }  // namespace
 
 void resetWorksheetDisplay() {
+  formula::gDisplayHooks = {showRecalcStage, widthInPointerWindow, cellPointer};
   std::memset(&gWorksheet, 0, sizeof gWorksheet);
   gWorksheet.mode = kModeReady;
   gWorksheet.pointerColumn = 1;
@@ -368,14 +398,6 @@ void resetWorksheetDisplay() {
   gWorksheet.indicatorStart = gScreen.geometry.lastColumn;
   gWorksheet.indicators.dataFileHeld = true;
   ResetWindowLayout();
-}
-
-int columnLetters(int column, char* out) {
-  int n = 0;
-  if (column > 26) out[n++] = static_cast<char>('A' + (column - 1) / 26 - 1);
-  out[n++] = static_cast<char>('A' + (column - 1) % 26);
-  out[n] = '\0';
-  return n;
 }
 
 bool cellOnScreen(int w, int column, int row, int* screenRow, int* screenColumn) {
@@ -472,44 +494,44 @@ void drawPanelLine1() {
   if (gWorksheet.panelFrozen) return;
   int column = gWorksheet.pointerColumn, row = gWorksheet.pointerRow;
   char letters[3];
-  int n = columnLetters(column, letters);
-  shell::PushText(std::string_view(letters, static_cast<std::size_t>(n)));
-  shell::AppendInteger(static_cast<std::int16_t>(row));
-  shell::AppendColonBlank();
+  int n = store::columnLetters(column, letters);
+  core::PushText(std::string_view(letters, static_cast<std::size_t>(n)));
+  core::AppendInteger(static_cast<std::int16_t>(row));
+  core::AppendColonBlank();
   EffectiveStyle e = effectiveStyle(column, row, currentWindow());
   if (e.input) {
-    shell::AppendText("U");
+    core::AppendText("U");
   } else if (gWorksheet.protectionOn) {
-    shell::AppendText("PR");
+    core::AppendText("PR");
   }
-  shell::AppendBlank();
+  core::AppendBlank();
   if (e.exists && !e.blank) {
     std::uint16_t flags = store::gCurrentCell.flags;
-    if (flags & store::kCalculatedBit) shell::AppendText("F ");
+    if (flags & store::kCalculatedBit) core::AppendText("F ");
     bool label = store::isTextKind(flags);
     bool override = (flags & store::kOverrideBit) != 0;
-    shell::Msg kind = store::isSpecialKind(flags) ? shell::Msg::KindFixedLabel
-                      : label ? (override ? shell::Msg::KindLabelOverride : shell::Msg::KindLabel)
-                              : (override ? shell::Msg::KindValueOverride : shell::Msg::KindValue);
-    shell::AppendMessage(kind);
+    core::Msg kind = store::isSpecialKind(flags) ? core::Msg::KindFixedLabel
+                      : label ? (override ? core::Msg::KindLabelOverride : core::Msg::KindLabel)
+                              : (override ? core::Msg::KindValueOverride : core::Msg::KindValue);
+    core::AppendMessage(kind);
     switch (flags & store::kValueStateMask) {
-      case store::kStateErr: shell::AppendText("ERR"); break;
-      case store::kStateNa: shell::AppendText("NA"); break;
+      case store::kStateErr: core::AppendText("ERR"); break;
+      case store::kStateNa: core::AppendText("NA"); break;
       case store::kStateEmpty: break;
       default:
         if (label) {
           store::FindCell(column, row);
           store::PushCellEditText();  // the text with its prefix
-          shell::Concat();
+          core::Concat();
         } else {
           char number[kMaxDisplayText];
           int length = formatNumber(fk::General, 0, 12, number);
-          shell::AppendBytes(number, length);
+          core::AppendBytes(number, length);
         }
         break;
     }
   }
-  shell::Truncate(gScreen.geometry.lastColumn);
+  core::Truncate(gScreen.geometry.lastColumn);
   setOutput(1, 1, slot::Panel);
   writeText();
   clearToLineEnd();
@@ -626,11 +648,11 @@ std::string expandLineCodes(std::string_view text, int width, int pageNumber) {
   // "\A1": the content of a cell.
   if (s.size() >= 2 && s[0] == '\\') {
     store::RangeAddress saved = store::gCurrentRange;
-    shell::PushText(s.substr(1));
+    core::PushText(s.substr(1));
     store::gRanges.quietLevel = static_cast<std::int16_t>(store::gRanges.quietLevel - store::kQuietParts);
     store::ParseCellAddress();
     store::gRanges.quietLevel = static_cast<std::int16_t>(store::gRanges.quietLevel + store::kQuietParts);
-    shell::Pop();
+    core::Pop();
     bool valid = store::gRanges.parseStatus == store::kParseValid;
     int column = store::gRanges.parsedColumn, row = store::gRanges.parsedRow;
     store::gCurrentRange = saved;

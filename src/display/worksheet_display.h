@@ -38,6 +38,7 @@ struct IndicatorState {
 
 struct WorksheetDisplayState {
   std::int16_t mode;                  // the current mode
+  std::int16_t modeBeforeRecalc;      // the mode that WAIT replaced while a recalculation runs
   char customIndicator[kPanelLineMax + 1];  // {INDICATE} text
   bool customIndicatorSet;            // the custom indicator replaces the mode word
   std::int16_t indicatorStart;        // start column of the last mode indicator drawn
@@ -63,7 +64,8 @@ struct WorksheetDisplayState {
 };
 extern WorksheetDisplayState gWorksheet;
 
-// Start values: READY, pointer at A1, empty panel, one window.
+// Start values: READY, pointer at A1, empty panel, one window; the formula
+// engine's display hooks (formula/display_hooks.h) installed.
 void resetWorksheetDisplay();
 
 // Draws the whole screen and records the display state: each window's origin
@@ -95,8 +97,6 @@ void setMode(std::int16_t mode);
 void showCellPointer();
 void hideCellPointer();
 
-// The letters of a sheet column (1 = A, 27 = AA, 256 = IV).
-int columnLetters(int column, char* out);
 
 // Where a sheet cell is on screen in a window: false when it is not shown.
 bool cellOnScreen(int window, int column, int row, int* screenRow, int* screenColumn);

@@ -12,16 +12,17 @@
 #include <cstring>
 #include <string_view>
 
+#include "core/messages.h"
+#include "core/run_state.h"
+#include "core/string_stack.h"
 #include "display/worksheet_display.h"
 #include "files/lzw_stream.h"
 #include "formula/changed_cells.h"
 #include "formula/evaluator.h"
 #include "formula/formula_code.h"
 #include "platform/dos_files.h"
-#include "shell/messages.h"
 #include "shell/prompts.h"
 #include "shell/startup.h"
-#include "shell/string_stack.h"
 #include "store/cell_store.h"
 #include "store/ranges.h"
 
@@ -32,7 +33,7 @@ DataFileState gDataFile;
 
 namespace {
 
-using shell::SysMsg;
+using core::SysMsg;
 
 // The style of a cell a loaded value creates: blank input fill, as for a
 // typed entry.
@@ -48,10 +49,10 @@ void put16(std::uint8_t* p, int v) {
 
 // Error box: a system message, ": " and the file name.
 void showFileError(SysMsg message, const char* name) {
-  shell::PushSystemMessage(message);
-  shell::AppendColonBlank();
-  shell::AppendText(name);
-  shell::ShowError();
+  core::PushSystemMessage(message);
+  core::AppendColonBlank();
+  core::AppendText(name);
+  core::ShowError();
 }
 
 // {==== Reading records ===============================================================
@@ -169,13 +170,13 @@ Take takeValue(int type, LoadedValue* v) {
 // Pushes a loaded value; `dropFirst` leaves out a label's prefix character.
 void pushValue(const LoadedValue& v, bool dropFirst) {
   switch (v.kind) {
-    case LoadedKind::Integer: shell::PushInteger(v.integer); break;
-    case LoadedKind::Real: shell::PushReal(v.real); break;
-    case LoadedKind::Na: shell::PushNa(); break;
-    case LoadedKind::Err: shell::PushErr(); break;
+    case LoadedKind::Integer: core::PushInteger(v.integer); break;
+    case LoadedKind::Real: core::PushReal(v.real); break;
+    case LoadedKind::Na: core::PushNa(); break;
+    case LoadedKind::Err: core::PushErr(); break;
     case LoadedKind::Text: {
       int skip = dropFirst && v.length > 0 ? 1 : 0;
-      shell::PushText(std::string_view(v.text + skip, static_cast<std::size_t>(v.length - skip)));
+      core::PushText(std::string_view(v.text + skip, static_cast<std::size_t>(v.length - skip)));
       break;
     }
   }
@@ -193,10 +194,10 @@ void storeTopAsLabel(bool prefix) {
   store::WriteFlags(static_cast<std::uint16_t>((flags & ~(store::kKindMask | store::kValueStateMask)) |
                                                store::kKindLabel));
   char text[kMaxLoadedText + 1];
-  std::string_view top = shell::TopText();
+  std::string_view top = core::TopText();
   int n = static_cast<int>(top.size() < kMaxLoadedText ? top.size() : kMaxLoadedText);
   std::memcpy(text, top.data(), static_cast<std::size_t>(n));
-  shell::Pop();
+  core::Pop();
   if (prefix) {
     store::StoreLabel(text, n, 0);
   } else {
@@ -210,7 +211,7 @@ void storeTopAsLabel(bool prefix) {
 // with a style of its own first. A label record's text keeps its prefix as
 // the cell's alignment.
 void storeTopAsInput(int column, int row, bool prefix) {
-  bool isString = shell::TopKind() == shell::kKindString;
+  bool isString = core::TopKind() == core::kKindString;
   store::FindCell(column, row);
   if (!store::CellFound()) {
     store::CreateCells(column, row, column, row, static_cast<std::uint16_t>(store::kKindReal | store::kProtectedBit));
@@ -218,7 +219,7 @@ void storeTopAsInput(int column, int row, bool prefix) {
     store::gStyles.working = kLoadedCellStyle;
     store::SetCellStyle();
   } else if (store::isLongData(store::gCurrentCell.flags)) {
-    shell::Pop();  // no sheet cell: left alone
+    core::Pop();  // no sheet cell: left alone
     return;
   } else if (store::isSpecialKind(store::gCurrentCell.flags)) {
     store::SplitRunAt(column, row);
@@ -238,9 +239,9 @@ void storeTop(int column, int row, bool label) {
   store::FindCell(column, row);
   if (store::CellFound() && (store::gCurrentCell.flags & store::kCalculatedBit) != 0 &&
       !store::isLongData(store::gCurrentCell.flags)) {
-    if (label && shell::TopKind() == shell::kKindString && shell::TopLength() > 0 &&
-        store::AlignmentOfPrefix(shell::TopText()[0]) >= 0) {
-      shell::Mid(2, shell::TopLength() - 1);  // a formula's text has no prefix
+    if (label && core::TopKind() == core::kKindString && core::TopLength() > 0 &&
+        store::AlignmentOfPrefix(core::TopText()[0]) >= 0) {
+      core::Mid(2, core::TopLength() - 1);  // a formula's text has no prefix
     }
     formula::StoreResult(column, row);
     return;
@@ -526,10 +527,10 @@ bool readRecords() {
     }
   }
   if (ld.mode == kLoadCombine && ld.rangeName != nullptr && !ld.nameFound) {
-    shell::PushMessage(shell::Msg::RangeNotFound);
-    shell::AppendColonBlank();
-    shell::AppendText(ld.rangeName);
-    shell::ShowError();
+    core::PushMessage(core::Msg::RangeNotFound);
+    core::AppendColonBlank();
+    core::AppendText(ld.rangeName);
+    core::ShowError();
     return false;
   }
   return true;
@@ -587,7 +588,7 @@ Stream* openForGet(const char* name, bool* declined) {
   if (!gDataFileSettings.loadReadOnlySilently) {
     shell::Beep();
     std::int16_t answer = 1;  // default Yes
-    shell::ConfirmYN(shell::Msg::FileIsReadOnlyLoadIt, answer);
+    shell::ConfirmYN(core::Msg::FileIsReadOnlyLoadIt, answer);
     if (answer != -1) {
       *declined = true;
       return nullptr;
@@ -612,9 +613,9 @@ void holdDataFile(Stream* s, const char* name) {
   gDataFile.reserved = s->writable && s->denyWrite;
   display::gWorksheet.indicators.dataFileHeld = gDataFile.reserved;
   std::size_t n = std::strlen(name);
-  if (n >= sizeof shell::gStartup.dataFileName) n = sizeof shell::gStartup.dataFileName - 1;
-  std::memcpy(shell::gStartup.dataFileName, name, n);
-  shell::gStartup.dataFileName[n] = '\0';
+  if (n >= sizeof core::gRun.dataFileName) n = sizeof core::gRun.dataFileName - 1;
+  std::memcpy(core::gRun.dataFileName, name, n);
+  core::gRun.dataFileName[n] = '\0';
 }
 
 // Steps 2 to 8 (the mode indicator and the redraw are the caller's). Returns

@@ -9,8 +9,11 @@
 #include <cstring>
 #include <string_view>
 
+#include "core/international_settings.h"
+#include "core/messages.h"
+#include "core/run_state.h"
+#include "core/string_stack.h"
 #include "display/cell_entry.h"
-#include "display/international_settings.h"
 #include "display/screen_output.h"
 #include "display/value_format.h"
 #include "display/window_layout.h"
@@ -24,10 +27,8 @@
 #include "platform/video.h"
 #include "shell/menu_block.h"
 #include "shell/menu_tree.h"
-#include "shell/messages.h"
 #include "shell/prompts.h"
 #include "shell/startup.h"
-#include "shell/string_stack.h"
 #include "store/cell_store.h"
 #include "store/ranges.h"
 #include "store/virtual_memory.h"
@@ -46,28 +47,28 @@ std::uint32_t le32(const std::uint8_t* p) {
 
 // {==== Failures ===================================================================
 
-[[noreturn]] void endWith(shell::SysMsg message) {
+[[noreturn]] void endWith(core::SysMsg message) {
   FinishLzwRead();
-  shell::PushSystemMessage(message);
-  shell::AppendColonBlank();
-  shell::AppendText(shell::gStartup.programFileName);
-  shell::ShowError();
+  core::PushSystemMessage(message);
+  core::AppendColonBlank();
+  core::AppendText(shell::gStartup.programFileName);
+  core::ShowError();
   shell::EndProgram();
 }
 
 // A stream that does not decode, or contents that cannot be an application.
 [[noreturn]] void endBroken() {
   FinishLzwRead();
-  shell::PushMessage(shell::Msg::FileLoadingError);
-  shell::AppendText(shell::gStartup.programFileName);
-  shell::ShowError();
+  core::PushMessage(core::Msg::FileLoadingError);
+  core::AppendText(shell::gStartup.programFileName);
+  core::ShowError();
   shell::EndProgram();
 }
 
 // Exactly n decoded bytes, or the end of the program.
 void pull(void* dest, std::size_t n) {
   if (ReadLzw(dest, n) != n) {
-    if (gLzw.decoder.error == LzwError::ShortInput) endWith(shell::SysMsg::InputPastEndOfFile);
+    if (gLzw.decoder.error == LzwError::ShortInput) endWith(core::SysMsg::InputPastEndOfFile);
     endBroken();
   }
 }
@@ -94,14 +95,14 @@ void seekToPosition(Stream* s, std::uint32_t position) {
   std::uint32_t start = shell::gStartup.applicationDataStart;
   if (position < 1 || position - 1 > 0x7FFFFFFFu - start ||
       !streamSeek(s, static_cast<std::int32_t>(start + position - 1), platform::kSeekSet)) {
-    endWith(shell::SysMsg::FileSeekError);
+    endWith(core::SysMsg::FileSeekError);
   }
 }
 
 void beginStream(Stream* s) {
   if (!BeginLzwRead(s)) {
-    if (gLzw.decoder.error == LzwError::ShortInput) endWith(shell::SysMsg::InputPastEndOfFile);
-    if (gLzw.decoder.error == LzwError::NoPage) endWith(shell::SysMsg::OutOfMemory);
+    if (gLzw.decoder.error == LzwError::ShortInput) endWith(core::SysMsg::InputPastEndOfFile);
+    if (gLzw.decoder.error == LzwError::NoPage) endWith(core::SysMsg::OutOfMemory);
     endBroken();
   }
 }
@@ -153,12 +154,15 @@ bool colourOfName(std::string_view name, std::uint8_t* attribute) {
 
 void applySettings() {
   const std::uint8_t* s = gProgram.settings;
-  // The attribute table the display uses.
-  // The application's adapter flags stand unless all are 0 (the load
-  // sequence applies them); the attribute table follows them already.
+  // The application's adapter flags stand unless all are 0; the attribute
+  // table the display uses follows them.
   bool anyFlag = false;
-  for (int i = 0; i < 5; ++i) anyFlag = anyFlag || settingsWord(settings::AdapterFlags + 2 * i) != 0;
-  bool monochrome = anyFlag ? settingsWord(settings::AdapterFlags + 6) != 0 : shell::gStartup.adapterMonochrome != 0;
+  for (int i = 0; i < core::kAdapterFlagCount; ++i) anyFlag = anyFlag || settingsWord(settings::AdapterFlags + 2 * i) != 0;
+  for (int i = 0; i < core::kAdapterFlagCount; ++i) {
+    core::gRun.adapter[i] = anyFlag ? static_cast<std::int16_t>(settingsWord(settings::AdapterFlags + 2 * i))
+                                    : core::gRun.detectedAdapter[i];
+  }
+  bool monochrome = core::gRun.adapter[core::kAdapterMonochrome] != 0;
   int table = monochrome ? settings::MonochromeTable
               : settingsWord(settings::ColourSet) == 1 ? settings::ColourTable
                                                        : settings::BlackWhiteTable;
@@ -192,7 +196,7 @@ void showTitleScreen(Stream* stream) {
   finishStream();
   int column = settingsWord(settings::MessageColumn), row = settingsWord(settings::MessageRow);
   if (column >= 1 && column <= 80 && row >= 1 && row <= 25) {
-    shell::PushMessage(shell::Msg::LoadingPleaseWait);
+    core::PushMessage(core::Msg::LoadingPleaseWait);
     display::setOutput(row, column, display::slot::Dialog);
     display::writeText();
   }
@@ -259,7 +263,7 @@ void applySavedState() {
     r.defaultStyle = {le16(d + 2), le16(d + 4), le16(d + 6)};
   }
   const std::uint8_t* in = image + saved::International;
-  display::InternationalSettings& i = display::gInternational;
+  core::InternationalSettings& i = core::gInternational;
   if (in[0] != 0) {  // an image without the settings keeps the defaults
     i.decimalPointChar = static_cast<char>(in[0]);
     i.thousandsSeparatorChar = static_cast<char>(in[1]);
@@ -397,7 +401,7 @@ void addDataFileExtension(char* name) {
 void LoadProgramFile() {
   Stream* stream = shell::gStartup.programFile;
   if (streamRead(stream, gProgram.settings, kSettingsSize) != kSettingsSize) {
-    endWith(shell::SysMsg::InputPastEndOfFile);
+    endWith(core::SysMsg::InputPastEndOfFile);
   }
   applySettings();
   showTitleScreen(stream);
@@ -408,7 +412,7 @@ void LoadProgramFile() {
   std::memcpy(shell::gMenus.availability, gProgram.savedState + saved::MenuAvailability, shell::kMaxMenuEntries);
   ReadMenuBlock();
   if (!streamSeek(stream, static_cast<std::int32_t>(afterState), platform::kSeekSet)) {
-    endWith(shell::SysMsg::FileSeekError);
+    endWith(core::SysMsg::FileSeekError);
   }
   applySavedState();
   readCellSkeleton(stream);
@@ -598,7 +602,7 @@ void GatherSavedState() {
     put16(d + 4, r.defaultStyle.formatKind);
     put16(d + 6, r.defaultStyle.numberFormat);
   }
-  const display::InternationalSettings& in = display::gInternational;
+  const core::InternationalSettings& in = core::gInternational;
   std::uint8_t* i = image + saved::International;
   i[0] = static_cast<std::uint8_t>(in.decimalPointChar);
   i[1] = static_cast<std::uint8_t>(in.thousandsSeparatorChar);
@@ -702,9 +706,9 @@ bool ReadMenuBlockAt(Stream* stream, std::uint32_t end) {
 void ReadMenuBlock() {
   if (shell::gStartup.programNameSwitch == 0) {
     if (!ReadMenuBlockAt(shell::gStartup.programFile, shell::gStartup.applicationDataStart)) {
-      shell::PushMessage(shell::Msg::FoundImproperVersionOf);
-      shell::AppendText(shell::gStartup.runtimeBaseName);
-      shell::ShowError();
+      core::PushMessage(core::Msg::FoundImproperVersionOf);
+      core::AppendText(shell::gStartup.runtimeBaseName);
+      core::ShowError();
       shell::EndProgram();
     }
     return;
@@ -714,30 +718,30 @@ void ReadMenuBlock() {
   std::snprintf(wanted, sizeof wanted, "%s.EXE", shell::gStartup.runtimeBaseName);
   shell::FindOnPath(name, wanted);
   if (name[0] == '\0') {
-    shell::PushSystemMessage(shell::SysMsg::FileNotFound);
-    shell::AppendColonBlank();
-    shell::AppendText(wanted);
-    shell::ShowError();
+    core::PushSystemMessage(core::SysMsg::FileNotFound);
+    core::AppendColonBlank();
+    core::AppendText(wanted);
+    core::ShowError();
     shell::EndProgram();
   }
   Stream* exe = readingOpen(name);
   if (exe == nullptr) {
-    shell::PushSystemMessage(shell::SysMsg::CantOpenFile);
-    shell::AppendColonBlank();
-    shell::AppendText(name);
-    shell::ShowError();
+    core::PushSystemMessage(core::SysMsg::CantOpenFile);
+    core::AppendColonBlank();
+    core::AppendText(name);
+    core::ShowError();
     shell::EndProgram();
   }
   if (!streamSeek(exe, 0, platform::kSeekEnd)) {
     streamClose(exe);
-    endWith(shell::SysMsg::FileSeekError);
+    endWith(core::SysMsg::FileSeekError);
   }
   bool read = ReadMenuBlockAt(exe, streamTell(exe));
   streamClose(exe);
   if (!read) {
-    shell::PushMessage(shell::Msg::FoundImproperVersionOf);
-    shell::AppendText(shell::gStartup.runtimeBaseName);
-    shell::ShowError();
+    core::PushMessage(core::Msg::FoundImproperVersionOf);
+    core::AppendText(shell::gStartup.runtimeBaseName);
+    core::ShowError();
     shell::EndProgram();
   }
 }

@@ -3,18 +3,18 @@
 
 #include <cmath>
 
+#include "core/string_stack.h"
 #include "formula/formula_code.h"
 #include "formula/values.h"
-#include "shell/string_stack.h"
 #include "store/cell_store.h"
 #include "store/range_address.h"
 
 namespace formula {
 namespace {
 
-using shell::gStack;
+using core::gStack;
 
-constexpr int kMaxAccumulators = shell::kStackLevels;
+constexpr int kMaxAccumulators = core::kStackLevels;
 
 struct AccumulatorPool {
   Accumulator items[kMaxAccumulators];
@@ -180,7 +180,7 @@ void AccumulateValue(int way) {
   } else {
     addNumber(*a, kind == kString ? 0.0 : realAt(level), kind == kInt || kind == kLong || kind == kString, 1);
   }
-  shell::Pop();
+  core::Pop();
 }
 
 void AccumulateCell(int way, int column, int row) {

@@ -3,9 +3,9 @@
 // (compiler.cpp) knows nothing of the evaluator; this is where they meet.
 #include <string>
 
+#include "core/string_stack.h"
 #include "formula/compiler.h"
 #include "formula/evaluator.h"
-#include "shell/string_stack.h"
 #include "store/cell_store.h"
 
 namespace formula {
@@ -26,11 +26,11 @@ void storeLinkText(const std::uint8_t* text, int length) {
 
 CompileResult CompileFormula() {
   gCompiler.errorPosition = 0;
-  if (shell::TopKind() != shell::kKindString) return {EntryKind::Number, 0, true};  // a value already
-  std::string text(shell::TopText());
+  if (core::TopKind() != core::kKindString) return {EntryKind::Number, 0, true};  // a value already
+  std::string text(core::TopText());
   TextToNumber();
-  if (shell::TopKind() != shell::kKindErr) return {EntryKind::Number, 0, true};
-  shell::Pop();  // the ERR that stood for the text
+  if (core::TopKind() != core::kKindErr) return {EntryKind::Number, 0, true};
+  core::Pop();  // the ERR that stood for the text
 
   std::uint8_t* code = gCompiler.buffer + gCompiler.bufferPosition;
   const auto room = static_cast<std::size_t>(kCompileBufferSize - gCompiler.bufferPosition);

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string>
 
-#include "display/international_settings.h"
+#include "core/international_settings.h"
+#include "core/string_stack.h"
 #include "formula/formula_code.h"
-#include "shell/string_stack.h"
 #include "store/cell_store.h"
 #include "store/ranges.h"
 
@@ -38,7 +38,7 @@ constexpr std::uint64_t kIntLimit = 32760;   // plain digits below this are an I
 constexpr double kLongLimit = 2147483647.0;  // whole values of smaller magnitude are a LONG
 
 struct Number {
-  std::int16_t kind;   // shell::kKindInteger, kKindLong or kKindReal
+  std::int16_t kind;   // core::kKindInteger, kKindLong or kKindReal
   std::int32_t whole;  // INT and LONG
   double real;         // REAL
 };
@@ -79,7 +79,7 @@ bool parseDecimal(std::string_view s, std::size_t& i, Decimal& d) {
   };
 
   // Whole part: plain digits, or groups of 1-3 digits then exactly 3.
-  const char separator = display::gInternational.thousandsSeparatorChar;
+  const char separator = core::gInternational.thousandsSeparatorChar;
   int group = 0;
   bool grouped = false;
   for (;;) {
@@ -99,7 +99,7 @@ bool parseDecimal(std::string_view s, std::size_t& i, Decimal& d) {
   }
   if (grouped && group != 3) return false;  // also: the point only at a group boundary
 
-  if (display::gInternational.decimalPointChar != 0 && at(i) == display::gInternational.decimalPointChar) {
+  if (core::gInternational.decimalPointChar != 0 && at(i) == core::gInternational.decimalPointChar) {
     ++i;
     while (isDigit(at(i))) {
       addDigit(at(i) - '0', true);
@@ -149,8 +149,8 @@ bool magnitude(const Decimal& d, int extra, double& out) {
 }
 
 Number typedValue(double v) {
-  if (v == std::trunc(v) && std::fabs(v) < kLongLimit) return {shell::kKindLong, static_cast<std::int32_t>(v), 0};
-  return {shell::kKindReal, 0, v};
+  if (v == std::trunc(v) && std::fabs(v) < kLongLimit) return {core::kKindLong, static_cast<std::int32_t>(v), 0};
+  return {core::kKindReal, 0, v};
 }
 
 bool decimalValue(const Decimal& d, Number& n) {
@@ -158,7 +158,7 @@ bool decimalValue(const Decimal& d, Number& n) {
     auto v = static_cast<std::int32_t>(d.mantissa);
     if (!d.percent || v % 100 == 0) {
       if (d.percent) v /= 100;
-      n = {shell::kKindInteger, d.negative ? -v : v, 0};
+      n = {core::kKindInteger, d.negative ? -v : v, 0};
       return true;
     }
   }
@@ -168,10 +168,10 @@ bool decimalValue(const Decimal& d, Number& n) {
   return true;
 }
 
-double asDouble(const Number& n) { return n.kind == shell::kKindReal ? n.real : static_cast<double>(n.whole); }
+double asDouble(const Number& n) { return n.kind == core::kKindReal ? n.real : static_cast<double>(n.whole); }
 
 bool convertNumber(std::string_view s, Number& out) {
-  const char currency = display::gInternational.currencyChar;
+  const char currency = core::gInternational.currencyChar;
   while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
   if (currency != 0 && !s.empty() && s.back() == currency) s.remove_suffix(1);
   while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
@@ -182,7 +182,7 @@ bool convertNumber(std::string_view s, Number& out) {
     s = s.substr(1, s.size() - 2);
     negate = true;
   }
-  Number n{shell::kKindInteger, 0, 0};
+  Number n{core::kKindInteger, 0, 0};
   if (!s.empty()) {
     std::size_t i = 0;
     Decimal first;
@@ -222,19 +222,19 @@ bool convertNumber(std::string_view s, Number& out) {
 }  // namespace
 
 void TextToNumber() {
-  if (shell::TopKind() != shell::kKindString) return;
-  std::string text(shell::TopText());
+  if (core::TopKind() != core::kKindString) return;
+  std::string text(core::TopText());
   Number n{};
   bool valid = convertNumber(text, n);
-  shell::Pop();
+  core::Pop();
   if (!valid) {
-    shell::PushErr();
-  } else if (n.kind == shell::kKindInteger) {
-    shell::PushInteger(static_cast<std::int16_t>(n.whole));
-  } else if (n.kind == shell::kKindLong) {
-    shell::PushLong(n.whole);
+    core::PushErr();
+  } else if (n.kind == core::kKindInteger) {
+    core::PushInteger(static_cast<std::int16_t>(n.whole));
+  } else if (n.kind == core::kKindLong) {
+    core::PushLong(n.whole);
   } else {
-    shell::PushReal(n.real);
+    core::PushReal(n.real);
   }
 }
 
@@ -648,7 +648,7 @@ struct Parser {
 
   bool pushReference(std::string_view name) {
     store::RangeAddress saved = store::gCurrentRange;
-    shell::PushText(name);
+    core::PushText(name);
     bool valid = store::ParseRangeQuiet();
     store::RangeAddress r = store::gCurrentRange;
     store::gCurrentRange = saved;
@@ -665,8 +665,8 @@ struct Parser {
     Number n{};
     if (token.find(' ') != std::string_view::npos || !convertNumber(token, n)) return pushReference(token);
     Fragment& f = *newOperand();
-    if (n.kind == shell::kKindInteger) return putCode(f, op::Int) && putWord(f, n.whole);
-    if (n.kind == shell::kKindLong) {
+    if (n.kind == core::kKindInteger) return putCode(f, op::Int) && putWord(f, n.whole);
+    if (n.kind == core::kKindLong) {
       auto v = static_cast<std::uint32_t>(n.whole);
       std::uint8_t b[4] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
                            static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
@@ -839,14 +839,14 @@ int BuildLinkText(std::string_view text, std::span<std::uint8_t> out) {
   if (file.empty() || source.empty()) return 0;
 
   // A cell address of the other file, not limited to this sheet's extent.
-  shell::PushText(source);
+  core::PushText(source);
   bool savedOverride = store::gRanges.extentOverride;
   store::gRanges.extentOverride = true;
   store::gRanges.quietLevel = static_cast<std::int16_t>(store::gRanges.quietLevel - store::kQuietLink);
   store::ParseCellAddress();
   store::gRanges.quietLevel = static_cast<std::int16_t>(store::gRanges.quietLevel + store::kQuietLink);
   store::gRanges.extentOverride = savedOverride;
-  shell::Pop();
+  core::Pop();
   bool address = store::gRanges.parseStatus == store::kParseValid;
   int column = address ? store::gRanges.parsedColumn : 0;
   int row = address ? store::gRanges.parsedRow : 0;

@@ -6,11 +6,11 @@
 #include <iterator>
 #include <string>
 
+#include "core/string_stack.h"
 #include "formula/compiler.h"
 #include "formula/evaluator.h"
 #include "formula/formula_code.h"
 #include "formula/values.h"
-#include "shell/string_stack.h"
 #include "store/cell_store.h"
 #include "store/range_address.h"
 #include "store/virtual_memory.h"
@@ -21,7 +21,7 @@ CriteriaState gCriteria = {0, 0, 1, false, 0};
 
 namespace {
 
-using shell::gStack;
+using core::gStack;
 using store::RangeAddress;
 
 std::uint16_t get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
@@ -42,7 +42,7 @@ bool testTruth(int level) {
 
 // Pushes INT v; on a full stack the top becomes ERR instead.
 void pushInt(std::int32_t v) {
-  if (gStack.level >= shell::kStackLevels) {
+  if (gStack.level >= core::kStackLevels) {
     setKind(gStack.level, kErr);
     return;
   }
@@ -281,7 +281,7 @@ int fieldColumn(int column, const RangeAddress& criteria, const RangeAddress& db
     PushCellValue(c, db.firstRow);
     ApplyOperator(op::Equal);
     bool equal = kindAt(topLevel()) == kInt && gStack.word[topLevel()] == 1;
-    shell::Pop();
+    core::Pop();
     if (equal) return c;
   }
   return 0;
@@ -469,7 +469,7 @@ bool NextMatchingRecord() {
     gCriteria = saved;
     int level = topLevel();
     bool match = isNumber(kindAt(level)) && realAt(level) != 0.0;
-    shell::Pop();
+    core::Pop();
     if (match) {
       gCriteria.atEnd = false;
       return true;
@@ -500,7 +500,7 @@ bool RunCritAnd() {
   int distance = takeDistance();
   if (valuesOfRun() < 1) pushInt(0);
   if (testTruth(topLevel())) {
-    shell::Pop();
+    core::Pop();
   } else {
     gEval.pc += distance;
   }
@@ -515,7 +515,7 @@ bool RunCritOr() {
   if (testTruth(topLevel())) {
     gEval.pc += distance;
   } else {
-    shell::Pop();
+    core::Pop();
   }
   return true;
 }
@@ -533,14 +533,14 @@ bool RunCritTruth() {
 // CRITLABEL: the field value below the pattern, matched.
 bool RunCritLabel() {
   if (valuesOfRun() < 2) {
-    while (valuesOfRun() > 0) shell::Pop();
+    while (valuesOfRun() > 0) core::Pop();
     pushInt(0);
     return true;
   }
   int pattern = topLevel(), field = pattern - 1;
   bool match = kindAt(pattern) == kString && kindAt(field) == kString &&
                LabelMatches(stringAt(field), stringAt(pattern));
-  shell::Pop();
+  core::Pop();
   setInt(field, match ? 1 : 0);
   return true;
 }

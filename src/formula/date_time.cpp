@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "display/international_settings.h"
+#include "core/international_settings.h"
 #include "platform/clock.h"
 
 namespace formula {
@@ -188,7 +188,7 @@ std::int32_t DateFromText(std::string_view text, int dateMode, int currentYear) 
 }
 
 std::int32_t DateFromText(std::string_view text) {
-  return DateFromText(text, display::gInternational.dateMode, platform::clockNow().year);
+  return DateFromText(text, core::gInternational.dateMode, platform::clockNow().year);
 }
 
 std::int32_t TimeFromText(std::string_view text, int timeMode) {
@@ -237,6 +237,6 @@ std::int32_t TimeFromText(std::string_view text, int timeMode) {
   return TimeToSeconds(hour, minute, second);
 }
 
-std::int32_t TimeFromText(std::string_view text) { return TimeFromText(text, display::gInternational.timeMode); }
+std::int32_t TimeFromText(std::string_view text) { return TimeFromText(text, core::gInternational.timeMode); }
 
 }  // namespace formula

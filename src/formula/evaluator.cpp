@@ -6,15 +6,14 @@
 #include <cstring>
 #include <string>
 
-#include "formula/formula_code.h"
+#include "core/failure.h"
+#include "core/string_stack.h"
 #include "formula/aggregates.h"
 #include "formula/changed_cells.h"
 #include "formula/criteria.h"
+#include "formula/formula_code.h"
 #include "formula/functions.h"
 #include "formula/values.h"
-#include "shell/prompts.h"
-#include "shell/startup.h"
-#include "shell/string_stack.h"
 #include "store/cell_store.h"
 #include "store/ranges.h"
 #include "store/structural_edits.h"
@@ -26,7 +25,7 @@ EvaluatorState gEval;
 
 namespace {
 
-using shell::gStack;
+using core::gStack;
 using store::CellPosition;
 
 constexpr int kMaxNesting = 20;  // standalone runs inside runs
@@ -77,7 +76,7 @@ void StoreResultAt(CellPosition position, int column, int row);
 // {==== Pushing values ==========================================================
 
 int pushSlot(std::int16_t kind) {
-  if (gStack.level >= shell::kStackLevels) {
+  if (gStack.level >= core::kStackLevels) {
     // Too many values pending: the formula is refused as ERR rather than
     // overrunning the stack.
     gStack.kind[gStack.level] = kErr;
@@ -301,7 +300,7 @@ void binary(Arith op, bool reversed) {
     if (op != Arith::Divide || y != 0.0) {
       double r = op == Arith::Add ? x + y : op == Arith::Subtract ? x - y : op == Arith::Multiply ? x * y : x / y;
       setRealResult(left, r);
-      shell::Pop();
+      core::Pop();
       return;
     }
   }
@@ -314,7 +313,7 @@ void binary(Arith op, bool reversed) {
     std::swap(gStack.realValue[left], gStack.realValue[right]);
   }
   arithmetic(left, right, op);
-  shell::Pop();
+  core::Pop();
 }
 
 void negate(int level) {
@@ -384,7 +383,7 @@ void comparison(std::uint16_t code) {
     }
     setInt(left, result ? 1 : 0);
   }
-  shell::Pop();
+  core::Pop();
 }
 
 void logical(bool isAnd) {
@@ -393,7 +392,7 @@ void logical(bool isAnd) {
     bool a = truthAt(left), b = truthAt(right);
     setInt(left, (isAnd ? a && b : a || b) ? 1 : 0);
   }
-  shell::Pop();
+  core::Pop();
 }
 
 void logicalNot() {
@@ -404,15 +403,15 @@ void logicalNot() {
 void concatenate() {
   int right = topLevel(), left = right - 1;
   if (errorResult(left, right)) {
-    shell::Pop();
+    core::Pop();
     return;
   }
   if (kindAt(left) != kString || kindAt(right) != kString) {
     setKind(left, kErr);
-    shell::Pop();
+    core::Pop();
     return;
   }
-  shell::Concat();
+  core::Concat();
 }
 
 // }====
@@ -448,7 +447,7 @@ bool opLong() {
 }
 bool opString() {
   int n = takeWord();
-  shell::PushText(std::string_view(reinterpret_cast<const char*>(gEval.pc), static_cast<std::size_t>(n)));
+  core::PushText(std::string_view(reinterpret_cast<const char*>(gEval.pc), static_cast<std::size_t>(n)));
   gEval.pc += n;
   return true;
 }
@@ -622,9 +621,9 @@ bool opToInt() {
 }
 bool opNormalise() {
   if (kindAt(topLevel()) != kString) return true;
-  shell::Trim();
+  core::Trim();
   std::uint8_t* text = gStack.text + gStack.offset[topLevel()];
-  for (int i = 0; i < shell::TopLength(); ++i) text[i] = static_cast<std::uint8_t>(upper(static_cast<char>(text[i])));
+  for (int i = 0; i < core::TopLength(); ++i) text[i] = static_cast<std::uint8_t>(upper(static_cast<char>(text[i])));
   return true;
 }
 
@@ -647,7 +646,7 @@ bool opSkipIfFalse() {
     return true;
   }
   bool truth = truthAt(l);
-  shell::Pop();
+  core::Pop();
   if (!truth) gEval.pc += distance;
   return true;
 }
@@ -665,7 +664,7 @@ bool opChoose() {
   if (kindAt(l) == kInt) {
     int n = static_cast<std::int16_t>(gStack.word[l]);
     if (n >= 0 && n < k) {
-      shell::Pop();
+      core::Pop();
       gEval.pc = choices + get16(offsets + 2 * n);
       return true;
     }
@@ -680,7 +679,7 @@ bool opChoose() {
 store::RangeAddress rangeOfTopText() {
   store::RangeAddress r{};
   if (kindAt(topLevel()) != kString) {
-    shell::Pop();
+    core::Pop();
     return r;
   }
   store::RangeAddress saved = store::gCurrentRange;
@@ -725,7 +724,7 @@ bool opStoreCopy() {
   int l = topLevel();
   if (kindAt(l) == kString) {
     std::string copy(stringAt(l));
-    shell::PushText(copy);
+    core::PushText(copy);
   } else {
     int c = pushSlot(kindAt(l));
     gStack.word[c] = gStack.word[l];
@@ -799,7 +798,7 @@ void storePending() {
   gPending.set = false;
   int values = topLevel() - gEval.baseLevel;
   if (values != 1) {
-    while (topLevel() > gEval.baseLevel) shell::Pop();
+    while (topLevel() > gEval.baseLevel) core::Pop();
     pushKind(kErr);
   }
   if (gPending.linked) {
@@ -1175,10 +1174,7 @@ void ResetEvaluator() {
 void RunStandalone(const std::uint8_t* code) {
   if (gHandlers[0] == nullptr) installHandlers();
   if (gNesting >= kMaxNesting) {
-    shell::PushMessage(shell::Msg::InternalErrorPlain);
-    shell::AppendText(": errortrapon()");
-    shell::ShowError();
-    shell::EndProgram();
+    core::Fail({core::FailureKind::Trap, "errortrapon()", 0, 0});
   }
   // The run's own state is saved, so that a standalone run may happen while
   // another (a macro's, a command's, the chain's) is in progress.
@@ -1190,12 +1186,12 @@ void RunStandalone(const std::uint8_t* code) {
   ++gNesting;
   gEval.pc = code;
   gEval.page = -1;
-  gEval.baseLevel = shell::StackLevel();
+  gEval.baseLevel = core::StackLevel();
   gEval.integerMode = false;
   gEval.faulted = false;
   dispatch();
-  if (shell::StackLevel() - gEval.baseLevel != 1) {
-    while (shell::StackLevel() > gEval.baseLevel) shell::Pop();
+  if (core::StackLevel() - gEval.baseLevel != 1) {
+    while (core::StackLevel() > gEval.baseLevel) core::Pop();
     pushKind(kErr);
   }
   --gNesting;
@@ -1218,7 +1214,7 @@ void runChainAt(int page, int offset) {
   gEval.pc += offset;
   store::LockPage(gEval.page);
   int lockedPage = gEval.page;
-  gEval.baseLevel = shell::StackLevel();
+  gEval.baseLevel = core::StackLevel();
   gEval.faulted = false;
   gEval.stopRequested = false;
   gPending = PendingCell{};
@@ -1234,7 +1230,7 @@ void runChainAt(int page, int offset) {
     if (!goOn) break;
   }
   store::UnlockPage(lockedPage);
-  while (shell::StackLevel() > gEval.baseLevel) shell::Pop();
+  while (core::StackLevel() > gEval.baseLevel) core::Pop();
   gEval.cellColumn = gEval.cellRow = 0;
 }
 
@@ -1332,7 +1328,7 @@ void storeTopInCurrent(int column, int row) {
       store::WriteFlags(static_cast<std::uint16_t>(kept | store::kStateErr));
       break;
   }
-  shell::Pop();
+  core::Pop();
   if (gEval.cellStored != nullptr) gEval.cellStored(column, row);
 }
 
@@ -1344,7 +1340,7 @@ void StoreResultAt(CellPosition position, int column, int row) {
     bool isLong = kind == kInt || kind == kLong;
     std::int32_t v = kind == kInt ? static_cast<std::int16_t>(gStack.word[l]) : gStack.longValue[l];
     if (store::StoreNumberAt(position, isLong, v, gStack.realValue[l])) {
-      shell::Pop();
+      core::Pop();
       if (gEval.cellStored != nullptr) gEval.cellStored(column, row);
       return;
     }

@@ -5,22 +5,22 @@
 #include <cmath>
 #include <string>
 
+#include "core/string_stack.h"
 #include "formula/formula_code.h"
 #include "formula/values.h"
-#include "shell/string_stack.h"
 
 namespace formula {
 namespace {
 
-using shell::gStack;
+using core::gStack;
 
 // Drops the items above `first`, or makes the slot when there are none;
 // answers the level the result goes to. On a full stack that is the top
 // (and RunFunction, finding the top below `first`, makes the result ERR).
 int slot(int first) {
-  while (topLevel() > first) shell::Pop();
+  while (topLevel() > first) core::Pop();
   if (topLevel() < first) {
-    if (gStack.level >= shell::kStackLevels) return gStack.level;
+    if (gStack.level >= core::kStackLevels) return gStack.level;
     int level = ++gStack.level;
     gStack.kind[level] = kInt;
   }
@@ -71,13 +71,13 @@ void ResultKind(int first, std::int16_t kind) {
 
 void ResultString(int first, std::string_view text) {
   std::string copy(text);  // the text may lie above `first` in the text area
-  while (topLevel() >= first) shell::Pop();
-  shell::PushText(copy);
+  while (topLevel() >= first) core::Pop();
+  core::PushText(copy);
 }
 
 void ResultOfLevel(int first, int level) {
-  while (topLevel() > level) shell::Pop();
-  while (topLevel() > first) shell::ReplaceBelow();
+  while (topLevel() > level) core::Pop();
+  while (topLevel() > first) core::ReplaceBelow();
 }
 
 void ResultInteger(int first, std::int64_t value) {

@@ -4,12 +4,12 @@
 // @IF.
 #include "formula/functions.h"
 
+#include "core/string_stack.h"
 #include "formula/aggregates.h"
 #include "formula/evaluator.h"
 #include "formula/formula_code.h"
 #include "formula/function_support.h"
 #include "formula/values.h"
-#include "shell/string_stack.h"
 
 namespace formula {
 namespace {

@@ -73,7 +73,7 @@ void computeResult(const Plan& plan, int first, int count) {
     ResultKind(first, kErr);
     return;
   }
-  const int fieldOffset = static_cast<std::int16_t>(shell::gStack.word[first]);
+  const int fieldOffset = static_cast<std::int16_t>(core::gStack.word[first]);
   if (fieldOffset < 0 || fieldOffset > db.lastColumn - db.firstColumn) {
     ResultKind(first, kErr);
     return;

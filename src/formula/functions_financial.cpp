@@ -14,10 +14,10 @@
 #include <cstring>
 #include <utility>
 
+#include "core/string_stack.h"
 #include "formula/formula_code.h"
 #include "formula/function_support.h"
 #include "formula/values.h"
-#include "shell/string_stack.h"
 #include "store/cell_store.h"
 #include "store/range_address.h"
 
@@ -280,12 +280,12 @@ FlowArea freeTextArea(int level) {
   int used = 0;
   for (int l = level - 1; l > 0; --l) {
     if (kindAt(l) == kString) {
-      used = shell::gStack.offset[l] + shell::gStack.word[l];
+      used = core::gStack.offset[l] + core::gStack.word[l];
       break;
     }
   }
-  if (used > shell::kTextAreaSize) used = shell::kTextAreaSize;
-  return {shell::gStack.text + used, 0, shell::kTextAreaSize - used};
+  if (used > core::kTextAreaSize) used = core::kTextAreaSize;
+  return {core::gStack.text + used, 0, core::kTextAreaSize - used};
 }
 
 // Appends one flow; false when it does not fit.

@@ -20,16 +20,15 @@
 #include <string>
 #include <string_view>
 
-#include "display/window_layout.h"
-#include "display/worksheet_display.h"
+#include "core/failure.h"
+#include "core/messages.h"
+#include "core/run_state.h"
+#include "core/string_stack.h"
+#include "formula/display_hooks.h"
 #include "formula/evaluator.h"
 #include "formula/formula_code.h"
 #include "formula/function_support.h"
 #include "formula/values.h"
-#include "shell/messages.h"
-#include "shell/prompts.h"
-#include "shell/startup.h"
-#include "shell/string_stack.h"
 #include "store/cell_store.h"
 #include "store/range_address.h"
 #include "store/ranges.h"
@@ -37,7 +36,7 @@
 namespace formula {
 namespace {
 
-using shell::gStack;
+using core::gStack;
 
 // ---- Shared pieces ----
 
@@ -56,11 +55,11 @@ int widthOf(const store::RangeAddress& t) { return t.lastColumn - t.firstColumn 
 int heightOf(const store::RangeAddress& t) { return t.lastRow - t.firstRow + 1; }
 
 // Whether n more items fit on the stack.
-bool room(int n) { return topLevel() + n <= shell::kStackLevels; }
+bool room(int n) { return topLevel() + n <= core::kStackLevels; }
 
 // The arguments are replaced by the value of a cell, as formulas see it.
 void resultCell(int first, int column, int row) {
-  while (topLevel() >= first) shell::Pop();
+  while (topLevel() >= first) core::Pop();
   PushCellValue(column, row);
 }
 
@@ -119,7 +118,7 @@ void lookup(int first, bool vertical) {
         return;
       }
       if (kind == kString && stringAt(entry) == wanted) found = i;
-      shell::Pop();
+      core::Pop();
     }
     if (found < 0) {
       ResultKind(first, kErr);
@@ -140,7 +139,7 @@ void lookup(int first, bool vertical) {
         return;
       }
       const bool greater = truthAt(answer);
-      shell::Pop();
+      core::Pop();
       if (greater) break;
       found = i;
     }
@@ -258,8 +257,11 @@ void cellAttribute(int first, int column, int row) {
     ResultInt(first, !exists || (flags & store::kProtectedBit) != 0 ? 1 : 0);
   } else if (name == "WIDTH") {
     // As the current window shows it: 0 for a hidden column.
-    int window = display::currentWindow();
-    ResultInt(first, display::isHidden(column) ? 0 : display::columnWidth(column, window));
+    if (gDisplayHooks.columnWidth == nullptr) {
+      ResultKind(first, kErr);
+      return;
+    }
+    ResultInt(first, gDisplayHooks.columnWidth(column));
   } else if (name == "PREFIX") {
     if (!label) {
       ResultString(first, "");
@@ -272,7 +274,7 @@ void cellAttribute(int first, int column, int row) {
     ResultString(first, std::string_view(&prefix, 1));
   } else if (name == "ADDRESS") {
     char letters[4];
-    const int n = display::columnLetters(column, letters);
+    const int n = store::columnLetters(column, letters);
     std::string text = "$" + std::string(letters, static_cast<std::size_t>(n)) + "$" + std::to_string(row);
     ResultString(first, text);
   } else if (name == "ROW") {
@@ -280,8 +282,8 @@ void cellAttribute(int first, int column, int row) {
   } else if (name == "COL") {
     ResultInt(first, column);
   } else if (name == "FILENAME") {
-    const char* file = shell::gStartup.dataFileName;
-    ResultString(first, std::string_view(file, strnlen(file, sizeof shell::gStartup.dataFileName)));
+    const char* file = core::gRun.dataFileName;
+    ResultString(first, std::string_view(file, strnlen(file, sizeof core::gRun.dataFileName)));
   } else {
     ResultKind(first, kErr);
   }
@@ -297,7 +299,8 @@ void functionCell(int first, int) {
 }
 
 void functionCellPointer(int first, int) {
-  const int column = display::gWorksheet.pointerColumn, row = display::gWorksheet.pointerRow;
+  int column = 0, row = 0;
+  if (gDisplayHooks.cellPointer != nullptr) gDisplayHooks.cellPointer(&column, &row);
   if (column < 1 || column > store::kSheetColumns || row < 1) {
     ResultKind(first, kErr);
     return;
@@ -339,10 +342,10 @@ constexpr int kAppNameLength = 8;
 // error box, and no result.
 void placeholderRoutine(int, int, std::string_view name) {
   if (!room(1)) return;
-  shell::PushMessage(shell::Msg::InvalidPDF);
-  shell::AppendColonBlank();
-  shell::AppendText(name);
-  shell::ShowError();
+  core::PushMessage(core::Msg::InvalidPDF);
+  core::AppendColonBlank();
+  core::AppendText(name);
+  core::ShowError();
 }
 
 struct AppEntry {

@@ -11,12 +11,12 @@
 #include <cmath>
 #include <cstdint>
 
+#include "core/string_stack.h"
 #include "formula/evaluator.h"
 #include "formula/formula_code.h"
 #include "formula/function_support.h"
 #include "formula/values.h"
 #include "platform/clock.h"
-#include "shell/string_stack.h"
 
 namespace formula {
 namespace {
@@ -130,12 +130,12 @@ void functionAbs(int x, int) {
     case kErr: return;  // the argument is the result
     case kString: ResultInt(x, 0); return;
     case kInt: {
-      std::int64_t v = static_cast<std::int16_t>(shell::gStack.word[x]);
+      std::int64_t v = static_cast<std::int16_t>(core::gStack.word[x]);
       ResultInteger(x, v < 0 ? -v : v);
       return;
     }
     case kLong: {
-      std::int64_t v = shell::gStack.longValue[x];
+      std::int64_t v = core::gStack.longValue[x];
       if (v < 0) v = -v;
       if (v <= INT32_MAX) {
         ResultLong(x, static_cast<std::int32_t>(v));
@@ -187,7 +187,7 @@ void functionRound(int x, int) {
     ResultKind(x, kErr);
     return;
   }
-  int places = static_cast<std::int16_t>(shell::gStack.word[n]);
+  int places = static_cast<std::int16_t>(core::gStack.word[n]);
   if (places < -kMaxRoundPlaces || places > kMaxRoundPlaces) {
     ResultKind(x, kErr);
     return;

@@ -9,17 +9,17 @@
 #include <string>
 #include <string_view>
 
-#include "display/value_format.h"
+#include "core/number_format.h"
+#include "core/string_stack.h"
 #include "formula/compiler.h"
 #include "formula/formula_code.h"
 #include "formula/function_support.h"
 #include "formula/values.h"
-#include "shell/string_stack.h"
 
 namespace formula {
 namespace {
 
-constexpr std::size_t kMaxString = shell::kMaxConcatLength;  // 240: the longest string a function makes
+constexpr std::size_t kMaxString = core::kMaxConcatLength;  // 240: the longest string a function makes
 
 bool isLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 char toCapital(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -276,9 +276,9 @@ void functionString(int first, int count) {
   }
   int decimals = intAt(first + 1);
   double value = kindAt(first) == kString ? 0.0 : NumberAt(first);
-  std::uint16_t format = static_cast<std::uint16_t>(decimals | (decimals == 0 ? display::nf::Integer : display::nf::Point));
+  std::uint16_t format = static_cast<std::uint16_t>(decimals | (decimals == 0 ? core::nf::Integer : core::nf::Point));
   char text[40];
-  int length = display::formatValue(value, 0, format, 40, text);
+  int length = core::formatValue(value, 0, format, 40, text);
   ResultString(first, std::string_view(text, static_cast<std::size_t>(length)));
 }
 

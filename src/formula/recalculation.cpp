@@ -1,14 +1,23 @@
 // recalculation.cpp: the passes of a recalculation.
 #include "formula/recalculation.h"
 
-#include "display/worksheet_display.h"
+#include "core/run_state.h"
+#include "formula/display_hooks.h"
 #include "formula/evaluator.h"
-#include "shell/startup.h"
 #include "store/cell_store.h"
 
 namespace formula {
 
 RecalcSettings gRecalc = {true, false, false, 1, 0};
+DisplayHooks gDisplayHooks;
+
+namespace {
+
+void showStage(RecalcStage stage) {
+  if (gDisplayHooks.recalcStage != nullptr) gDisplayHooks.recalcStage(stage);
+}
+
+}  // namespace
 
 void ResetRecalculation() {
   gRecalc = RecalcSettings{true, false, false, 1, 0};
@@ -35,9 +44,8 @@ void SetCircularStart(int column, int row) {
 }
 
 void Recalculate() {
-  shell::gStartup.changed = true;  // the worksheet now differs from what was saved
-  std::int16_t savedMode = display::gWorksheet.mode;
-  display::setMode(display::kModeWait);
+  core::gRun.changed = true;  // the worksheet now differs from what was saved
+  showStage(RecalcStage::Started);
   for (int pass = 1;; ++pass) {
     if (gEval.blockCount > 0) {
       if (EverythingChanged()) {
@@ -56,9 +64,8 @@ void Recalculate() {
     if (!(gRecalc.circular && gRecalc.iterationOn && pass < gRecalc.iterationLimit)) break;
   }
   gEval.stopRequested = false;
-  display::setMode(savedMode);
   gRecalc.pending = 0;
-  display::redrawAll();
+  showStage(RecalcStage::Finished);
 }
 
 void RecalcIfAutomatic() {
@@ -67,8 +74,7 @@ void RecalcIfAutomatic() {
     return;
   }
   gRecalc.pending = -1;
-  display::drawStatusLine();
-  display::redrawAll();
+  showStage(RecalcStage::Pending);
 }
 
 void RecalculateFrom(int column, int row) { RunChainFrom(column, row); }

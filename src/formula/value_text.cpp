@@ -8,7 +8,7 @@
 namespace formula {
 
 std::string DescribeValue(int level) {
-  const shell::StringStack& s = shell::gStack;
+  const core::StringStack& s = core::gStack;
   switch (kindAt(level)) {
     case kInt: return "INT " + std::to_string(static_cast<std::int16_t>(s.word[level]));
     case kLong: return "LONG " + std::to_string(s.longValue[level]);

@@ -7,7 +7,7 @@
 
 namespace formula {
 
-using shell::gStack;
+using core::gStack;
 
 void setInteger(int level, std::int64_t value, bool wasLong) {
   if (!wasLong && value >= -32768 && value <= 32767) {

@@ -6,29 +6,29 @@
 #include <cstdint>
 #include <string_view>
 
-#include "shell/string_stack.h"
+#include "core/string_stack.h"
 
 namespace formula {
 
 // Kinds of stack items (the string stack's own and the evaluator's).
-constexpr std::int16_t kInt = shell::kKindInteger;
-constexpr std::int16_t kLong = shell::kKindLong;
-constexpr std::int16_t kString = shell::kKindString;
-constexpr std::int16_t kReal = shell::kKindReal;
-constexpr std::int16_t kPending = shell::kKindPendingReal;
-constexpr std::int16_t kNa = shell::kKindNa;
-constexpr std::int16_t kErr = shell::kKindErr;
-constexpr std::int16_t kReference = shell::kKindReference;
+constexpr std::int16_t kInt = core::kKindInteger;
+constexpr std::int16_t kLong = core::kKindLong;
+constexpr std::int16_t kString = core::kKindString;
+constexpr std::int16_t kReal = core::kKindReal;
+constexpr std::int16_t kPending = core::kKindPendingReal;
+constexpr std::int16_t kNa = core::kKindNa;
+constexpr std::int16_t kErr = core::kKindErr;
+constexpr std::int16_t kReference = core::kKindReference;
 constexpr std::int16_t kAccumulator = 16;  // the evaluator's aggregate accumulators (internal)
 
-inline int topLevel() { return shell::gStack.level; }
-inline std::int16_t kindAt(int level) { return shell::gStack.kind[level]; }
+inline int topLevel() { return core::gStack.level; }
+inline std::int16_t kindAt(int level) { return core::gStack.kind[level]; }
 inline bool isNumber(std::int16_t kind) { return kind == kInt || kind == kLong || kind == kReal || kind == kPending; }
 inline bool isError(std::int16_t kind) { return kind == kNa || kind == kErr; }
 
 // A number item's value (a string counts as 0).
 inline double realAt(int level) {
-  const shell::StringStack& s = shell::gStack;
+  const core::StringStack& s = core::gStack;
   switch (s.kind[level]) {
     case kInt: return static_cast<std::int16_t>(s.word[level]);
     case kLong: return s.longValue[level];
@@ -41,18 +41,18 @@ inline double realAt(int level) {
 // Sets the item at a level (which must exist) to a value of a kind. These
 // run for nearly every operation, hence inline.
 inline void setInt(int level, std::int32_t value) {
-  shell::gStack.kind[level] = kInt;
-  shell::gStack.word[level] = static_cast<std::uint16_t>(value);
+  core::gStack.kind[level] = kInt;
+  core::gStack.word[level] = static_cast<std::uint16_t>(value);
 }
 inline void setLong(int level, std::int32_t value) {
-  shell::gStack.kind[level] = kLong;
-  shell::gStack.longValue[level] = value;
+  core::gStack.kind[level] = kLong;
+  core::gStack.longValue[level] = value;
 }
 inline void setReal(int level, double value, bool pending) {
-  shell::gStack.kind[level] = pending ? kPending : kReal;
-  shell::gStack.realValue[level] = value;
+  core::gStack.kind[level] = pending ? kPending : kReal;
+  core::gStack.realValue[level] = value;
 }
-inline void setKind(int level, std::int16_t kind) { shell::gStack.kind[level] = kind; }
+inline void setKind(int level, std::int16_t kind) { core::gStack.kind[level] = kind; }
 
 // An integer result: INT when it fits 16 bits and no operand was a LONG,
 // LONG when it fits 32 bits, else REAL (or ERR in integer mode).

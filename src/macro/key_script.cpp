@@ -10,7 +10,7 @@
 namespace macro {
 namespace {
 
-using shell::KeyCode;
+using core::KeyCode;
 constexpr int kMaxRepeat = 32000;
 
 // The script-only names: keys that have no keyword.
@@ -27,8 +27,8 @@ KeyCode scriptOnlyKey(std::string_view name) {
   struct Group {
     std::string_view prefix;
     KeyCode first;  // code of F1 with this modifier
-  } groups[] = {{"F", shell::key::F1}, {"SHIFT-F", shell::key::ShiftF1},
-                {"CTRL-F", shell::key::CtrlF1}, {"ALT-F", shell::key::AltF1}};
+  } groups[] = {{"F", core::key::F1}, {"SHIFT-F", core::key::ShiftF1},
+                {"CTRL-F", core::key::CtrlF1}, {"ALT-F", core::key::AltF1}};
   for (const Group& g : groups) {
     if (name.substr(0, g.prefix.size()) != g.prefix) continue;
     int n = number(name.substr(g.prefix.size()), 1, 10);
@@ -40,11 +40,11 @@ KeyCode scriptOnlyKey(std::string_view name) {
     static constexpr int kRowScan[] = {0x10, 0x1E, 0x2C};
     for (int row = 0; row < 3; ++row) {
       std::size_t at = kLetterRows[row].find(c);
-      if (at != std::string_view::npos) return static_cast<KeyCode>(shell::kExtendedBase + kRowScan[row] + static_cast<int>(at));
+      if (at != std::string_view::npos) return static_cast<KeyCode>(core::kExtendedBase + kRowScan[row] + static_cast<int>(at));
     }
     static constexpr std::string_view kDigitRow = "1234567890-=";
     std::size_t at = kDigitRow.find(c);
-    if (at != std::string_view::npos) return static_cast<KeyCode>(shell::key::Alt1 + static_cast<int>(at));
+    if (at != std::string_view::npos) return static_cast<KeyCode>(core::key::Alt1 + static_cast<int>(at));
   }
   if (name.size() == 6 && name.substr(0, 5) == "CTRL-" && name[5] >= 'A' && name[5] <= 'Z') {
     return static_cast<KeyCode>(name[5] - 'A' + 1);
@@ -52,8 +52,8 @@ KeyCode scriptOnlyKey(std::string_view name) {
   struct Named {
     std::string_view name;
     KeyCode code;
-  } named[] = {{"CTRL-LEFT", shell::key::BackTab}, {"CTRL-RIGHT", shell::key::Tab},
-               {"CTRL-HOME", 400 + 0x77},         {"CTRL-END", shell::key::CtrlEnd},
+  } named[] = {{"CTRL-LEFT", core::key::BackTab}, {"CTRL-RIGHT", core::key::Tab},
+               {"CTRL-HOME", 400 + 0x77},         {"CTRL-END", core::key::CtrlEnd},
                {"CTRL-PGUP", 400 + 0x84},         {"CTRL-PGDN", 400 + 0x76}};
   for (const Named& n : named) {
     if (n.name == name) return n.code;
@@ -141,7 +141,7 @@ bool parseKeyScript(std::string_view text, std::vector<KeyCode>* keys, std::stri
       return false;
     }
     if (c == '~') {
-      keys->push_back(shell::key::Enter);
+      keys->push_back(core::key::Enter);
       continue;
     }
     if (c != '{') {

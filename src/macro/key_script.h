@@ -16,12 +16,12 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/key_codes.h"
+#include "core/key_codes.h"
 
 namespace macro {
 
 // Parses UTF-8 text into key codes (text is converted to code page 437).
 // False with a message in *error when the text holds something that is no key.
-bool parseKeyScript(std::string_view text, std::vector<shell::KeyCode>* keys, std::string* error);
+bool parseKeyScript(std::string_view text, std::vector<core::KeyCode>* keys, std::string* error);
 
 }  // namespace macro

@@ -1,6 +1,7 @@
 // macro_engine.cpp: the key source and the macro engine's state.
 #include "macro/macro_engine.h"
 
+#include "core/run_state.h"
 #include "display/line_editor.h"
 #include "display/screen_output.h"
 #include "display/worksheet_display.h"
@@ -29,7 +30,7 @@ void followKeyboardFlags() {
 // A pending Ctrl-Break: true when it gives the key Ctrl-C, false when it was
 // only beeped away.
 bool takeBreak() {
-  shell::gStartup.breakFlag = 0;
+  core::gRun.breakFlag = 0;
   if (gMacro.breakOff || !gMacro.breakEnabled) {
     shell::Beep();
     return false;
@@ -39,16 +40,16 @@ bool takeBreak() {
 }
 
 // Keys that act wherever the program waits, and are not handed on.
-bool consumedByKeySource(shell::KeyCode k) {
+bool consumedByKeySource(core::KeyCode k) {
   switch (k) {
-    case shell::key::Ins:
+    case core::key::Ins:
       display::gLineEditor.overwrite = !display::gLineEditor.overwrite;
       if (display::gScreen.worksheetShown) display::drawStatusLine();
       return true;
-    case shell::key::CtrlF10:
+    case core::key::CtrlF10:
       display::gScreen.retraceSync = !display::gScreen.retraceSync;
       return true;
-    case shell::key::CtrlEnd:
+    case core::key::CtrlEnd:
       gMacro.pauseBits &= static_cast<std::uint16_t>(~kPauseHold);
       if (display::gScreen.worksheetShown) display::drawStatusLine();
       return true;
@@ -64,7 +65,7 @@ void resetMacroState() {
   gMacro.breakEnabled = true;
 }
 
-shell::KeyCode nextKey() {
+core::KeyCode nextKey() {
   for (;;) {
     followKeyboardFlags();
     if (gMacro.repeatCount > 0) {
@@ -72,16 +73,16 @@ shell::KeyCode nextKey() {
       gMacro.keyFromKeyboard = 0;
       return gMacro.repeatKey;
     }
-    if (shell::gStartup.breakFlag != 0) {
+    if (core::gRun.breakFlag != 0) {
       if (takeBreak()) {
         gMacro.keyFromKeyboard = -1;
-        return shell::key::Break;
+        return core::key::Break;
       }
       continue;
     }
     gMacro.keyFromKeyboard = -1;
-    shell::KeyCode k = shell::ReadKey();
-    if (k == shell::key::None) {
+    core::KeyCode k = shell::ReadKey();
+    if (k == core::key::None) {
       platform::keyboardIdle();
       continue;
     }

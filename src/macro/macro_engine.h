@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "shell/key_codes.h"
+#include "core/key_codes.h"
 
 namespace macro {
 
@@ -27,7 +27,7 @@ struct MacroState {
   std::int16_t level;           // macro level: 0 when no macro runs, up to 50
   std::uint16_t pauseBits;      // why the running macro waits
   std::int16_t keyFromKeyboard; // -1: the last key came from the user; 0: from a macro or a repeat
-  shell::KeyCode repeatKey;     // pending repeat: this key is delivered repeatCount more times
+  core::KeyCode repeatKey;     // pending repeat: this key is delivered repeatCount more times
   std::int16_t repeatCount;     //   before any other
   bool escapeLock;              // {ESCAPEOFF}: Esc is refused by the key reader
   bool slashLock;               // {SLASHOFF}: "/" opens no menu
@@ -41,7 +41,7 @@ extern MacroState gMacro;
 void resetMacroState();
 
 // The next key; never 0.
-shell::KeyCode nextKey();
+core::KeyCode nextKey();
 
 // Called by the error box for an error shown while a macro runs: true when an
 // error trap takes the error (the macro goes on at the trap and nothing is

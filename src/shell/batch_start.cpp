@@ -1,9 +1,10 @@
 // batch_start.cpp: bringing the run-time up for a tool.
 #include "shell/batch_start.h"
 
+#include "core/international_settings.h"
+#include "core/string_stack.h"
 #include "display/cell_entry.h"
 #include "display/entry_template.h"
-#include "display/international_settings.h"
 #include "display/range_commands.h"
 #include "formula/compiler.h"
 #include "formula/evaluator.h"
@@ -14,7 +15,6 @@
 #include "platform/keyboard.h"
 #include "platform/video.h"
 #include "shell/prompts.h"
-#include "shell/string_stack.h"
 #include "store/cell_store.h"
 #include "store/virtual_memory.h"
 
@@ -28,13 +28,13 @@ void StartWorksheetWithoutTerminal(void (*keyWanted)()) {
   platform::keyboardReset(true);
   platform::gKeyboard.exhaustedHandler = keyWanted;
   resetPrompts();
-  ResetStack();
+  core::ResetStack();
   store::SetVirtualMemoryDirectory("");
   store::ResetCellStore();
   formula::ResetEvaluator();
   formula::ResetCompiler();
   formula::ResetRecalculation();
-  display::ResetInternationalSettings();
+  core::ResetInternationalSettings();
   display::ResetCellEntry();
   display::ResetTemplates();
   display::ResetRangeCommands();

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "core/run_state.h"
 #include "macro/macro_engine.h"
 #include "platform/keyboard.h"
 #include "shell/prompts.h"
@@ -16,21 +17,21 @@ namespace {
 
 constexpr std::uint16_t kBreakWord = 0xFFFF;
 
-KeyCode rememberKey(KeyCode code) {
+core::KeyCode rememberKey(core::KeyCode code) {
   if (code < 256) {
     gKeyReader.keyText[0] = static_cast<std::uint8_t>(code);
     gKeyReader.keyTextLength = 1;
   } else {
     gKeyReader.keyText[0] = 0;
-    gKeyReader.keyText[1] = static_cast<std::uint8_t>(code - kExtendedBase);
+    gKeyReader.keyText[1] = static_cast<std::uint8_t>(code - core::kExtendedBase);
     gKeyReader.keyTextLength = 2;
   }
   return code;
 }
 
-KeyCode refuse() {
+core::KeyCode refuse() {
   Beep();
-  return key::None;
+  return core::key::None;
 }
 
 // The scan codes of the US layout for printable ASCII, so that scripted keys
@@ -56,21 +57,13 @@ std::uint8_t scanCodeOf(std::uint8_t c) {
 
 }  // namespace
 
-char altLetter(KeyCode code) {
-  int scan = code - kExtendedBase;
-  if (scan >= 0x10 && scan <= 0x19) return kAltRowTop[0x19 - scan];
-  if (scan >= 0x1E && scan <= 0x26) return kAltRowMiddle[0x26 - scan];
-  if (scan >= 0x2C && scan <= 0x32) return kAltRowBottom[0x32 - scan];
-  return 0;
-}
-
-KeyCode ReadKey() {
+core::KeyCode ReadKey() {
   std::uint16_t word = 0;
-  if (!platform::biosKeyPeek(&word)) return key::None;
+  if (!platform::biosKeyPeek(&word)) return core::key::None;
   platform::biosKeyRead();
   if (word == kBreakWord) {
-    gStartup.breakFlag = 1;
-    return rememberKey(key::Break);
+    core::gRun.breakFlag = 1;
+    return rememberKey(core::key::Break);
   }
   std::uint8_t ch = word & 0xFF;
   std::uint8_t scan = word >> 8;
@@ -81,21 +74,21 @@ KeyCode ReadKey() {
       if (ch == 0xE0) return rememberKey(ch);
       return refuse();
     }
-    if (scan == kScanCtrlLeft) return rememberKey(key::BackTab);
-    if (scan == kScanCtrlRight) return rememberKey(key::Tab);
-    return rememberKey(static_cast<KeyCode>(kExtendedBase + scan));
+    if (scan == core::kScanCtrlLeft) return rememberKey(core::key::BackTab);
+    if (scan == core::kScanCtrlRight) return rememberKey(core::key::Tab);
+    return rememberKey(static_cast<core::KeyCode>(core::kExtendedBase + scan));
   }
   if (ch >= 32) return rememberKey(ch);
   switch (ch) {
-    case key::Tab:
-    case key::Enter:
-    case key::Backspace:
+    case core::key::Tab:
+    case core::key::Enter:
+    case core::key::Backspace:
       return rememberKey(ch);
-    case key::Esc:
+    case core::key::Esc:
       if (macro::gMacro.escapeLock) return refuse();
       return rememberKey(ch);
-    case key::Break:
-      gStartup.breakFlag = 1;
+    case core::key::Break:
+      core::gRun.breakFlag = 1;
       return rememberKey(ch);
     default:
       return refuse();
@@ -109,14 +102,14 @@ std::string_view KeyText() {
 
 void ClearKeyText() { gKeyReader.keyTextLength = 0; }
 
-std::uint16_t keyWordForKeyCode(KeyCode code) {
+std::uint16_t keyWordForKeyCode(core::KeyCode code) {
   switch (code) {
-    case key::Backspace: return 0x0E08;
-    case key::Tab: return 0x0F09;
-    case key::Enter: return 0x1C0D;
-    case key::Esc: return 0x011B;
-    case key::Break: return 0x2E03;
-    case key::BackTab: return 0x0F00;
+    case core::key::Backspace: return 0x0E08;
+    case core::key::Tab: return 0x0F09;
+    case core::key::Enter: return 0x1C0D;
+    case core::key::Esc: return 0x011B;
+    case core::key::Break: return 0x2E03;
+    case core::key::BackTab: return 0x0F00;
     default: break;
   }
   if (code >= 1 && code <= 255) {
@@ -124,8 +117,8 @@ std::uint16_t keyWordForKeyCode(KeyCode code) {
     if (c < 32) return static_cast<std::uint16_t>(scanCodeOf(static_cast<std::uint8_t>(c + 96)) << 8 | c);
     return static_cast<std::uint16_t>(scanCodeOf(c) << 8 | c);
   }
-  if (code > kExtendedBase && code <= kExtendedBase + 255) {
-    return static_cast<std::uint16_t>((code - kExtendedBase) << 8);
+  if (code > core::kExtendedBase && code <= core::kExtendedBase + 255) {
+    return static_cast<std::uint16_t>((code - core::kExtendedBase) << 8);
   }
   return 0;
 }

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "shell/key_codes.h"
+#include "core/key_codes.h"
 
 namespace shell {
 
@@ -19,7 +19,7 @@ extern KeyReaderState gKeyReader;
 // Ctrl-C (and the key word 0xFFFF) set the break flag and give 3; Esc under
 // the escape lock and control characters other than Tab, Enter, Backspace and
 // Ctrl-C beep and give 0.
-KeyCode ReadKey();
+core::KeyCode ReadKey();
 
 // The key text: one character for codes below 256, NUL and the scan code for
 // extended keys.
@@ -28,6 +28,6 @@ void ClearKeyText();
 
 // The BIOS key word that the key reader turns into `code`, for keys fed in by
 // a script; 0 for a code that is no key.
-std::uint16_t keyWordForKeyCode(KeyCode code);
+std::uint16_t keyWordForKeyCode(core::KeyCode code);
 
 }  // namespace shell

@@ -10,6 +10,8 @@
 // fall through to the beep or do nothing, as a key without a READY action does.
 #include "shell/main_loop.h"
 
+#include "core/run_state.h"
+#include "core/string_stack.h"
 #include "display/cell_entry.h"
 #include "display/line_editor.h"
 #include "display/pointer_movement.h"
@@ -19,7 +21,6 @@
 #include "shell/prompts.h"
 #include "shell/slash_menu.h"
 #include "shell/startup.h"
-#include "shell/string_stack.h"
 
 namespace shell {
 
@@ -40,10 +41,10 @@ void runSlashMenu() {
 
 // The string stack must be empty between keys.
 void checkStringStack() {
-  std::int16_t level = StackLevel();
+  std::int16_t level = core::StackLevel();
   if (level == 0) return;
-  ResetStack();
-  ShowMessageError(Msg::InternalErrorStackLevel);
+  core::ResetStack();
+  core::ShowMessageError(core::Msg::InternalErrorStackLevel);
   if (level < 0) EndProgram();
 }
 
@@ -56,19 +57,19 @@ void MainLoopTurn() {
   }
   checkStringStack();
   gMainLoop.menuResult = 0;
-  gStartup.breakFlag = 0;
+  core::gRun.breakFlag = 0;
   if (display::gWorksheet.displayState != display::gWorksheet.drawnDisplayState) display::redrawAll();
   display::drawPanelLine1();
 
-  KeyCode k = macro::nextKey();
+  core::KeyCode k = macro::nextKey();
   gMainLoop.currentKey = k;
-  if (k == key::None) return;
-  if (k == key::Slash || k == key::Less) {
+  if (k == core::key::None) return;
+  if (k == core::key::Slash || k == core::key::Less) {
     runSlashMenu();
     return;
   }
-  if ((k >= 32 && k <= 255) || k == key::F2) {
-    if (k == key::F2) {
+  if ((k >= 32 && k <= 255) || k == core::key::F2) {
+    if (k == core::key::F2) {
       display::EnterCell(display::kStartEditCell);
     } else {
       display::EnterCell(display::kStartNewEntry, k);
@@ -82,10 +83,10 @@ void MainLoopTurn() {
     display::drawStatusLine();
   }
   switch (k) {
-    case key::Esc:     // starts the application's "\1" macro once macros run
-    case key::F10:     // draws the current graph once graphs exist
+    case core::key::Esc:     // starts the application's "\1" macro once macros run
+    case core::key::F10:     // draws the current graph once graphs exist
       return;
-    case key::Enter: {  // a pending recalculation; the drill-down comes with the macro commands
+    case core::key::Enter: {  // a pending recalculation; the drill-down comes with the macro commands
       std::int16_t pending = formula::gRecalc.pending;
       bool waiting = macro::gMacro.level == 0 || macro::gMacro.pauseBits != 0;
       if (pending < 0 || (pending != 0 && waiting)) {
@@ -97,10 +98,10 @@ void MainLoopTurn() {
       }
       return;
     }
-    case key::F9:
+    case core::key::F9:
       formula::Recalculate();
       return;
-    case key::F5:
+    case core::key::F5:
       display::goTo();
       return;
     default:

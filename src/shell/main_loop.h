@@ -6,12 +6,12 @@
 
 #include <cstdint>
 
-#include "shell/key_codes.h"
+#include "core/key_codes.h"
 
 namespace shell {
 
 struct MainLoopState {
-  KeyCode currentKey;            // the key being dispatched
+  core::KeyCode currentKey;            // the key being dispatched
   std::int16_t menuResult;       // set by the slash menus, cleared each turn
   std::int16_t bottomLineMarker; // the bottom line needs redrawing
   bool loadRequested;            // run the load sequence at the top of the next turn

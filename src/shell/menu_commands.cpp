@@ -6,9 +6,13 @@
 #include <cstring>
 #include <string_view>
 
-#include "display/international_settings.h"
-#include "display/range_commands.h"
+#include "core/international_settings.h"
+#include "core/run_state.h"
+#include "core/string_stack.h"
 #include "display/line_editor.h"
+#include "display/range_commands.h"
+#include "display/range_name_commands.h"
+#include "display/range_prompt.h"
 #include "display/value_format.h"
 #include "display/window_layout.h"
 #include "display/worksheet_display.h"
@@ -19,10 +23,7 @@
 #include "shell/prompts.h"
 #include "shell/slash_menu.h"
 #include "shell/startup.h"
-#include "shell/string_stack.h"
 #include "store/cell_store.h"
-#include "store/range_name_commands.h"
-#include "store/range_prompt.h"
 #include "store/ranges.h"
 
 namespace shell {
@@ -35,7 +36,7 @@ constexpr int kRangeMenu = 28;  // Range: the format and label menus over a rang
 void succeed() { gMainLoop.menuResult = 1; }
 void cancel() { gMainLoop.menuResult = 0; }
 
-Msg currentPrompt() { return static_cast<Msg>(gSlashMenu.currentPrompt); }
+core::Msg currentPrompt() { return static_cast<core::Msg>(gSlashMenu.currentPrompt); }
 
 // The menu from which the format menus (20 and its submenus 22, 15, 93) were
 // opened: 4 for the global format, 28 for Range Format, 66 for a graph scale.
@@ -62,10 +63,10 @@ int openerOfCurrentMenu() {
 
 // A range from the range prompt with the given message (0: the item's
 // prompt, else 201 "Enter Range"). False when it was cancelled.
-bool promptRange(MessageId prompt) {
-  if (prompt == 0) prompt = gSlashMenu.currentPrompt != 0 ? gSlashMenu.currentPrompt : static_cast<MessageId>(Msg::EnterRange);
-  store::gRangePrompt.prompt = prompt;
-  return store::PromptRange() == store::kRangeAccepted;
+bool promptRange(core::MessageId prompt) {
+  if (prompt == 0) prompt = gSlashMenu.currentPrompt != 0 ? gSlashMenu.currentPrompt : static_cast<core::MessageId>(core::Msg::EnterRange);
+  display::gRangePrompt.prompt = prompt;
+  return display::PromptRange() == display::kRangeAccepted;
 }
 
 // Runs a range command after its prompt.
@@ -105,12 +106,12 @@ bool askWidth(WidthTarget t) {
   for (int c = t.first; !t.global && c <= t.last; ++c) saved[c] = display::gWindows.columnWidth[c];
   long offered = t.global ? savedDefault : display::columnWidth(t.first, w);
   for (;;) {
-    display::setEditPrompt(messageText(gSlashMenu.currentPrompt));
-    PushEmpty();
-    AppendLong(static_cast<std::int32_t>(offered));
+    display::setEditPrompt(core::messageText(gSlashMenu.currentPrompt));
+    core::PushEmpty();
+    core::AppendLong(static_cast<std::int32_t>(offered));
     int result = display::EditLine(display::kStartNumberPrompt);
     if (result == display::kEditCancelled) {
-      Pop();
+      core::Pop();
       if (t.global) {
         display::setDefaultColumnWidth(savedDefault);
       } else {
@@ -120,16 +121,16 @@ bool askWidth(WidthTarget t) {
       return false;
     }
     if (result == display::kEditStepped) {
-      Pop();
-      offered += display::gLineEditor.endKey == key::Left ? -1 : 1;
+      core::Pop();
+      offered += display::gLineEditor.endKey == core::key::Left ? -1 : 1;
       if (offered < 1) offered = 1;
       if (offered > display::kMaxColumnWidth) offered = display::kMaxColumnWidth;
       applyWidth(t, static_cast<int>(offered));
       continue;
     }
     long number = 0;
-    bool isNumber = parseWholeNumber(TopText(), &number);
-    Pop();
+    bool isNumber = parseWholeNumber(core::TopText(), &number);
+    core::Pop();
     if (!isNumber) {
       Beep();
     } else if (number < 1) {
@@ -151,10 +152,10 @@ bool askWidth(WidthTarget t) {
 bool askRange() {
   char text[display::kEditLineMax + 1];
   store::PushCellAddressText(display::gWorksheet.pointerColumn, display::gWorksheet.pointerRow);
-  PopOut(text);
+  core::PopOut(text);
   PromptLine(gSlashMenu.currentPrompt, text);
   if (gPrompts.promptResult != display::kEditAccepted) return false;
-  PushText(text);
+  core::PushText(text);
   store::ParseRange();
   return store::gRanges.parseStatus == store::kParseValid;
 }
@@ -184,7 +185,7 @@ void movePointerOffHidden() {
 }  // namespace
 
 void commandNotBuilt() {
-  ShowMessageError(Msg::NotCurrentlyImplemented);
+  core::ShowMessageError(core::Msg::NotCurrentlyImplemented);
   cancel();
 }
 
@@ -198,7 +199,7 @@ void quitProgram() {
 void worksheetTitles() {
   display::CommandOutcome outcome = display::titlesCommand(gSlashMenu.commandArgument);
   if (outcome == display::CommandOutcome::Beep) Beep();
-  if (outcome == display::CommandOutcome::HiddenInTitles) ShowMessageError(Msg::HiddenColumnsNotAllowedInTitles);
+  if (outcome == display::CommandOutcome::HiddenInTitles) core::ShowMessageError(core::Msg::HiddenColumnsNotAllowedInTitles);
   gMainLoop.menuResult = outcome == display::CommandOutcome::Done ? 1 : 0;
 }
 
@@ -230,7 +231,7 @@ void columnRangeWidth() {
     display::redrawAll();
     return succeed();
   }
-  gSlashMenu.currentPrompt = static_cast<MessageId>(Msg::EnterColumnWidth);
+  gSlashMenu.currentPrompt = static_cast<core::MessageId>(core::Msg::EnterColumnWidth);
   gMainLoop.menuResult = askWidth({false, range.firstColumn, range.lastColumn}) ? 1 : 0;
 }
 
@@ -248,7 +249,7 @@ void columnHideDisplay() {
     }
     if (!oneLeft) {
       redraw();
-      ShowMessageError(Msg::CannotHideAllColumns);
+      core::ShowMessageError(core::Msg::CannotHideAllColumns);
       return cancel();
     }
   }
@@ -266,7 +267,7 @@ void formatChoice() {
   int decimals = 2;
   if (gSlashMenu.currentPrompt != 0) {
     std::int16_t d = 2;
-    PushMessage(gSlashMenu.currentPrompt);
+    core::PushMessage(gSlashMenu.currentPrompt);
     PromptNumber(d, 0, 15);
     if (display::gLineEditor.result == display::kEditCancelled) return cancel();
     decimals = d;
@@ -274,7 +275,7 @@ void formatChoice() {
   if (opener == kGlobalMenu) {
     display::formatWindowDefault(gSlashMenu.commandArgument, decimals);
   } else {
-    if (!promptRange(static_cast<MessageId>(Msg::EnterRange))) return cancel();
+    if (!promptRange(static_cast<core::MessageId>(core::Msg::EnterRange))) return cancel();
     display::formatRange(gSlashMenu.commandArgument, decimals);
   }
   redraw();
@@ -288,7 +289,7 @@ void recalcMethod() {
 
 void recalcIteration() {
   std::int16_t limit = static_cast<std::int16_t>(formula::gRecalc.iterationLimit);
-  PushMessage(gSlashMenu.currentPrompt);
+  core::PushMessage(gSlashMenu.currentPrompt);
   PromptNumber(limit, 1, 50);
   if (display::gLineEditor.result == display::kEditCancelled) return cancel();
   formula::SetIterationLimit(limit);
@@ -333,43 +334,43 @@ void punctuation() {
                                                {'.', ' '}, {',', ' '}, {'.', ' '}, {',', ' '}};
   int choice = gSlashMenu.commandArgument;
   if (choice < 1 || choice > 8) return cancel();
-  display::gInternational.decimalPointChar = kPunctuation[choice - 1][0];
-  display::gInternational.thousandsSeparatorChar = kPunctuation[choice - 1][1];
+  core::gInternational.decimalPointChar = kPunctuation[choice - 1][0];
+  core::gInternational.thousandsSeparatorChar = kPunctuation[choice - 1][1];
   redraw();
   succeed();
 }
 
 void currencyIndicator() {
-  char text[display::kEditLineMax + 1] = {display::gInternational.currencyChar, '\0'};
+  char text[display::kEditLineMax + 1] = {core::gInternational.currencyChar, '\0'};
   PromptLine(gSlashMenu.currentPrompt, text);
   if (gPrompts.promptResult != display::kEditAccepted && gPrompts.promptResult != display::kEditEmptied) {
     return cancel();
   }
-  display::gInternational.currencyChar = text[0];
+  core::gInternational.currencyChar = text[0];
   redraw();
   succeed();
 }
 
 void currencyPosition() {
-  display::gInternational.currencyBefore = gSlashMenu.commandArgument == 1;
+  core::gInternational.currencyBefore = gSlashMenu.commandArgument == 1;
   redraw();
   succeed();
 }
 
 void negativeStyle() {
-  display::gInternational.parenthesesAllowed = gSlashMenu.commandArgument == 1;
+  core::gInternational.parenthesesAllowed = gSlashMenu.commandArgument == 1;
   redraw();
   succeed();
 }
 
 void dateOrder() {
-  display::gInternational.dateMode = gSlashMenu.commandArgument;
+  core::gInternational.dateMode = gSlashMenu.commandArgument;
   redraw();
   succeed();
 }
 
 void timeSeparators() {
-  display::gInternational.timeMode = gSlashMenu.commandArgument;
+  core::gInternational.timeMode = gSlashMenu.commandArgument;
   redraw();
   succeed();
 }
@@ -405,28 +406,28 @@ void labelAlignment() {
 }
 
 void nameCreate() {
-  store::RangeNameCreate();
+  display::RangeNameCreate();
   succeed();
 }
 void nameDelete() {
-  store::RangeNameDelete();
+  display::RangeNameDelete();
   succeed();
 }
 void nameLabels() {
   switch (gSlashMenu.commandArgument) {
-    case 1: store::RangeNameLabelsRight(); break;
-    case 2: store::RangeNameLabelsDown(); break;
-    case 3: store::RangeNameLabelsLeft(); break;
-    default: store::RangeNameLabelsUp(); break;
+    case 1: display::RangeNameLabelsRight(); break;
+    case 2: display::RangeNameLabelsDown(); break;
+    case 3: display::RangeNameLabelsLeft(); break;
+    default: display::RangeNameLabelsUp(); break;
   }
   succeed();
 }
 void nameReset() {
-  store::RangeNameReset();
+  display::RangeNameReset();
   succeed();
 }
 void nameShow() {
-  store::RangeNameShow();
+  display::RangeNameShow();
   succeed();
 }
 
@@ -452,7 +453,7 @@ void fileGet() {
   } else {
     redraw();
   }
-  gStartup.changed = false;  // the worksheet is the file just loaded
+  core::gRun.changed = false;  // the worksheet is the file just loaded
   succeed();
 }
 

@@ -287,7 +287,7 @@ constexpr MenuTreeEntry kTree[] = {
     { 40,  1,       0, "Input",          "Enter input (database) range"},
     { 40,  2,       0, "Criteria",       "Enter criterion range"},
     { 40,  3,       0, "Output",         "Enter output range"},
-    { 40,  4,       0, "Find",           "Highlight records matching criteria"},
+    { 40,  4,       0, "core::Find",           "Highlight records matching criteria"},
     { 40,  5,       0, "Extr",           "Put all matching records into the output range"},
     { 40,  6,       0, "Unique",         "Extract and eliminate duplicate output records"},
     { 40,  7,      41, "Del",            ":41"},
@@ -639,10 +639,10 @@ constexpr MenuTreeEntry kTree[] = {
     // Menu 101: /Range Srch
     {101,  1,     102, "Labels",         ":102"},
     // Menu 102: /Range Srch Labels
-    {102,  1,     103, "Find",           ":103"},
+    {102,  1,     103, "core::Find",           ":103"},
     {102,  2,     104, "Replace",        ":104"},
     // Menu 103: /Range Srch Labels Find
-    {103,  1,       0, "Next",           "Find next match"},
+    {103,  1,       0, "Next",           "core::Find next match"},
     {103,  2,       0, "Quit",           "Return to READY mode"},
     // Menu 104: /Range Srch Labels Replace
     {104,  1,       0, "Replace",        "Replace this occurrence and find the next one"},

@@ -1,9 +1,11 @@
-// prompts.cpp: the error box, confirmations, prompts and the fatal reports.
+// prompts.cpp: the error box, confirmations, prompts and the presenter of failures.
 #include "shell/prompts.h"
 
 #include <cstdlib>
 #include <cstring>
 
+#include "core/run_state.h"
+#include "core/string_stack.h"
 #include "display/line_editor.h"
 #include "display/screen_output.h"
 #include "display/worksheet_display.h"
@@ -12,7 +14,6 @@
 #include "platform/speaker.h"
 #include "shell/key_reader.h"
 #include "shell/startup.h"
-#include "shell/string_stack.h"
 
 namespace shell {
 
@@ -35,11 +36,11 @@ int errorRow() {
 }
 
 // Waits for a key from the keyboard; 0 when a Ctrl-Break is pending instead.
-KeyCode waitForKey() {
+core::KeyCode waitForKey() {
   for (;;) {
-    if (gStartup.breakFlag != 0) return key::None;
-    KeyCode k = ReadKey();
-    if (k != key::None) return k;
+    if (core::gRun.breakFlag != 0) return core::key::None;
+    core::KeyCode k = ReadKey();
+    if (k != core::key::None) return k;
     platform::keyboardIdle();
   }
 }
@@ -59,28 +60,31 @@ bool parseWholeNumber(std::string_view text, long* value) {
   return end != buffer && *end == '\0';
 }
 
-void resetPrompts() { gPrompts = PromptState{}; }
+void resetPrompts() {
+  gPrompts = PromptState{};
+  core::InstallPresenters(ShowErrorBox, PresentFailure);
+}
 
 void Beep() {
   if (!gPrompts.bellOff) platform::speakerSound(kBeepHertz, kBeepMilliseconds);
 }
 
-void ShowError() {
+void ShowErrorBox() {
   if (!display::gScreen.worksheetShown) display::clearScreen(0x07);
   if (macro::trapError()) {
-    Pop();
+    core::Pop();
     return;
   }
   int row = errorRow();
-  SetLength(display::gScreen.geometry.screenColumns);
+  core::SetLength(display::gScreen.geometry.screenColumns);
   display::setOutput(row, 1, display::slot::Error);
   display::writeText();
 
   ClearKeyText();
   for (;;) {
     Beep();
-    KeyCode k = waitForKey();
-    if (k == key::Enter || k == key::Esc || k == key::None) break;
+    core::KeyCode k = waitForKey();
+    if (k == core::key::Enter || k == core::key::Esc || k == core::key::None) break;
   }
 
   if (display::gScreen.worksheetShown) {
@@ -92,19 +96,14 @@ void ShowError() {
   }
 }
 
-void ShowMessageError(Msg id) {
-  PushMessage(id);
-  ShowError();
-}
-
-void ConfirmYN(Msg question, std::int16_t& answer) {
+void ConfirmYN(core::Msg question, std::int16_t& answer) {
   std::int16_t savedMode = display::gWorksheet.mode;
   display::setMode(display::kModeMenu);
   char defaultLetter = answer == -1 ? 'N' : answer == 1 ? 'Y' : 0;
-  PushMessage(question);
-  AppendMessage(Msg::YesNoQuestion);
-  if (defaultLetter != 0) AppendChar(static_cast<std::uint8_t>(defaultLetter));
-  int textLength = TopLength();
+  core::PushMessage(question);
+  core::AppendMessage(core::Msg::YesNoQuestion);
+  if (defaultLetter != 0) core::AppendChar(static_cast<std::uint8_t>(defaultLetter));
+  int textLength = core::TopLength();
   display::setOutput(kPromptRow, 1, display::slot::Prompt);
   display::writeText();
   display::clearToLineEnd();
@@ -112,18 +111,18 @@ void ConfirmYN(Msg question, std::int16_t& answer) {
   display::cursorOn();
 
   for (;;) {
-    KeyCode k = macro::nextKey();
-    if (k >= 'a' && k <= 'z') k = static_cast<KeyCode>(k - 'a' + 'A');
+    core::KeyCode k = macro::nextKey();
+    if (k >= 'a' && k <= 'z') k = static_cast<core::KeyCode>(k - 'a' + 'A');
     if (k == 'Y' || k == 'N') {
       answer = k == 'Y' ? -1 : 0;
       break;
     }
-    if (k == key::Enter || k == key::Esc || k == key::Break) {
+    if (k == core::key::Enter || k == core::key::Esc || k == core::key::Break) {
       if (defaultLetter != 0) {
         answer = defaultLetter == 'Y' ? -1 : 0;
         break;
       }
-      if (k != key::Enter) break;
+      if (k != core::key::Enter) break;
     }
     Beep();
   }
@@ -133,53 +132,53 @@ void ConfirmYN(Msg question, std::int16_t& answer) {
   restorePanel();
 }
 
-void PromptLine(MessageId prompt, std::span<char> value) {
-  display::setEditPrompt(messageText(prompt));
-  PushText(std::string_view(value.data(), std::strlen(value.data())));
+void PromptLine(core::MessageId prompt, std::span<char> value) {
+  display::setEditPrompt(core::messageText(prompt));
+  core::PushText(std::string_view(value.data(), std::strlen(value.data())));
   int result = display::EditLine(display::kStartPrompt);
   if (result == display::kEditAccepted) {
-    Trim();
-    CopyOut(value);
+    core::Trim();
+    core::CopyOut(value);
   } else if (result == display::kEditEmptied) {
     value[0] = '\0';
   }
-  Pop();
+  core::Pop();
   gPrompts.promptResult = static_cast<std::int16_t>(result);
   restorePanel();
 }
 
-void PromptLine(Msg prompt, std::span<char> value) {
-  PromptLine(static_cast<MessageId>(prompt), value);
+void PromptLine(core::Msg prompt, std::span<char> value) {
+  PromptLine(static_cast<core::MessageId>(prompt), value);
 }
 
 void PromptNumber(std::int16_t& value, std::int16_t minimum, std::int16_t maximum) {
-  AppendText(" (");
-  AppendInteger(minimum);
-  AppendChar('-');
-  AppendInteger(maximum);
-  AppendChar(')');
+  core::AppendText(" (");
+  core::AppendInteger(minimum);
+  core::AppendChar('-');
+  core::AppendInteger(maximum);
+  core::AppendChar(')');
   char prompt[display::kPanelLineMax + 1];
-  PopOut(prompt);
+  core::PopOut(prompt);
 
   long offered = value;
   for (;;) {
     display::setEditPrompt(prompt);
-    PushEmpty();
-    AppendLong(static_cast<std::int32_t>(offered));
+    core::PushEmpty();
+    core::AppendLong(static_cast<std::int32_t>(offered));
     int result = display::EditLine(display::kStartNumberPrompt);
     if (result == display::kEditCancelled) {
-      Pop();
+      core::Pop();
       break;
     }
     if (result == display::kEditStepped) {
-      Pop();
-      long step = display::gLineEditor.endKey == key::Left ? -1 : 1;
+      core::Pop();
+      long step = display::gLineEditor.endKey == core::key::Left ? -1 : 1;
       if (offered + step >= -32768 && offered + step <= 32767) offered += step;
       continue;
     }
     long number = 0;
-    bool isNumber = parseWholeNumber(TopText(), &number);
-    Pop();
+    bool isNumber = parseWholeNumber(core::TopText(), &number);
+    core::Pop();
     if (!isNumber) {
       Beep();
     } else if (number < minimum) {
@@ -196,28 +195,9 @@ void PromptNumber(std::int16_t& value, std::int16_t minimum, std::int16_t maximu
   restorePanel();
 }
 
-void InternalError(const char* module, int line) {
-  PushSystemMessage(SysMsg::UnexpectedError);
-  AppendColonBlank();
-  AppendText(module);
-  AppendBlank();
-  AppendLong(line);
-  ShowError();
-  EndProgram();
-}
-
-void ReportMemoryError(int number) {
-  if (number == 10) {
-    PushSystemMessage(static_cast<MessageId>(number));
-    ShowError();
-    return;
-  }
-  if (number == 5) {
-    ShowMessageError(Msg::OutOfMemorySaveYourData);
-  } else {
-    PushSystemMessage(static_cast<MessageId>(number));
-    ShowError();
-  }
+void PresentFailure(const core::Failure& failure) {
+  core::PushFailureText(failure);
+  ShowErrorBox();
   EndProgram();
 }
 

@@ -1,13 +1,15 @@
 // prompts.h: the interaction primitives built on the message tables and the
 // string stack: `Beep`, the error box, the Y/N confirmation, the one-line
-// prompt, the number prompt, and the internal-error and memory-error reports.
+// prompt and the number prompt. The error box and the failure presenter are
+// installed into core/failure.h, through which every layer reaches them.
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <string_view>
 
-#include "shell/messages.h"
+#include "core/failure.h"
+#include "core/messages.h"
 
 namespace shell {
 
@@ -18,28 +20,34 @@ struct PromptState {
 };
 extern PromptState gPrompts;
 
+// Back to the defaults, with the error box and the failure presenter below
+// installed (core::InstallPresenters).
 void resetPrompts();
+
+// The error box (core::ShowError): shows the top string and pops it. The box
+// waits for Enter or Esc (or a pending Ctrl-Break); other keys beep. When a
+// macro runs with an error trap set, the macro goes on at the trap instead and
+// nothing is shown.
+void ShowErrorBox();
+
+// A failure (core::Fail): its text in the error box, then EndProgram.
+[[noreturn]] void PresentFailure(const core::Failure& failure);
 
 // 1,400 Hz for 85 milliseconds, unless the bell is off.
 void Beep();
 
-// Shows the top string in the error box and pops it. The box waits for Enter
-// or Esc (or a pending Ctrl-Break); other keys beep. When a macro runs with an
-// error trap set, the macro goes on at the trap instead and nothing is shown.
-void ShowError();
-void ShowMessageError(Msg id);
 
 // The Y/N question `question` with message 147 " (Y/N)? ". On input `answer`
 // -1 makes No the default, 1 Yes, anything else gives no default; on output -1
 // means Yes and 0 No. Without a default, Esc and Ctrl-Break leave it unchanged.
-void ConfirmYN(Msg question, std::int16_t& answer);
+void ConfirmYN(core::Msg question, std::int16_t& answer);
 
 // The one-line prompt: message `prompt`, then `value` (a zero-terminated text:
 // the default on input) edited after it. Accepted: the trimmed text is stored;
 // emptied: the value becomes empty; cancelled: it keeps its default. The result
 // code stays in gPrompts.promptResult.
-void PromptLine(MessageId prompt, std::span<char> value);
-void PromptLine(Msg prompt, std::span<char> value);
+void PromptLine(core::MessageId prompt, std::span<char> value);
+void PromptLine(core::Msg prompt, std::span<char> value);
 
 // The number prompt: the caller has pushed the prompt text; " (min-max)" is
 // appended, `value` is offered and edited. Left and Right step the offered
@@ -51,12 +59,5 @@ void PromptNumber(std::int16_t& value, std::int16_t minimum, std::int16_t maximu
 // A whole number with optional blanks and sign; false for anything else.
 bool parseWholeNumber(std::string_view text, long* value);
 
-// "Unexpected error: MODULE line" in the error box, then the program ends.
-[[noreturn]] void InternalError(const char* module, int line);
-
-// The report of a failure of the virtual memory: number 10 is shown and the
-// program goes on; 5 (out of memory) shows message 261 and ends the program;
-// any other number shows that system message and ends the program.
-void ReportMemoryError(int number);
 
 }  // namespace shell

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/string_stack.h"
 #include "display/screen_output.h"
 #include "display/worksheet_display.h"
 #include "macro/key_script.h"
@@ -28,7 +29,6 @@
 #include "shell/key_reader.h"
 #include "shell/prompts.h"
 #include "shell/startup.h"
-#include "shell/string_stack.h"
 
 namespace {
 
@@ -139,12 +139,12 @@ int main(int argc, char** argv) {
   int code = parseOptions(argc, argv, &options);
   if (code >= 0) return code;
 
-  std::vector<shell::KeyCode> keys;
+  std::vector<core::KeyCode> keys;
   std::string error;
   if (!macro::parseKeyScript(options.keys, &keys, &error)) return refuse("keys: " + error);
   std::vector<std::uint16_t> words;
   words.reserve(keys.size());
-  for (shell::KeyCode k : keys) words.push_back(shell::keyWordForKeyCode(k));
+  for (core::KeyCode k : keys) words.push_back(shell::keyWordForKeyCode(k));
 
   platform::hostInit();
   platform::memoryInit();
@@ -161,7 +161,7 @@ int main(int argc, char** argv) {
   display::resetWorksheetDisplay();
   macro::resetMacroState();
   shell::resetPrompts();
-  shell::ResetStack();
+  core::ResetStack();
 
   if (!options.headless) {
     std::string why;

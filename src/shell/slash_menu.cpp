@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "core/string_stack.h"
 #include "display/screen_output.h"
 #include "display/worksheet_display.h"
 #include "formula/recalculation.h"
@@ -15,7 +16,6 @@
 #include "shell/menu_block.h"
 #include "shell/menu_commands.h"
 #include "shell/prompts.h"
-#include "shell/string_stack.h"
 
 namespace shell {
 
@@ -110,7 +110,7 @@ int describeItem(int menu, int id, char separator, char* out, int room) {
 // {==== Drawing =================================================================
 
 void drawText(int row, int column, int slotNumber, std::string_view text) {
-  PushText(text);
+  core::PushText(text);
   display::setOutput(row, column, slotNumber);
   display::writeText();
 }
@@ -207,8 +207,8 @@ void drawPullDown(int menu, const VisibleItems& items, int highlight, display::S
   display::setOutput(top, left, display::slot::Description);
   display::drawBox(top, bottom, left, width, false);
   for (int i = 0; i < partCount; ++i) {
-    PushText(parts[i].substr(0, static_cast<std::size_t>(width - 2)));
-    SetLength(width - 2);
+    core::PushText(parts[i].substr(0, static_cast<std::size_t>(width - 2)));
+    core::SetLength(width - 2);
     display::setOutput(top + 1 + i, left + 1, display::slot::Description);
     display::writeText();
   }
@@ -239,8 +239,8 @@ void drawVertical(int menu, const VisibleItems& items, int highlight, display::S
   for (int i = 0; i < items.count && top + 1 + i < bottom; ++i) {
     int row = top + 1 + i;
     bool highlighted = i == highlight;
-    PushEmpty();
-    SetLength(width - 2);
+    core::PushEmpty();
+    core::SetLength(width - 2);
     display::setOutput(row, left + 1, highlighted ? display::slot::MenuHighlight : display::slot::MenuItem);
     display::writeText();
     std::string_view name = itemName(menu, items.id[i]);
@@ -308,7 +308,7 @@ Outcome runMenu(int menu);
 Outcome runItem(const MenuDispatch* row) {
   if (row == nullptr) {
     closeMenuLines();
-    ShowMessageError(Msg::NotCurrentlyImplemented);
+    core::ShowMessageError(core::Msg::NotCurrentlyImplemented);
     return Outcome::Cancelled;
   }
   if (row->command != nullptr) {
@@ -373,7 +373,7 @@ Outcome runMenu(int menu) {
 using enum MenuThen;
 constexpr MenuCommand kNone = nullptr;
 // The number of a prompt message, for the table rows.
-constexpr MessageId P(Msg m) { return static_cast<MessageId>(m); }
+constexpr core::MessageId P(core::Msg m) { return static_cast<core::MessageId>(m); }
 
 // clang-format off
 constexpr MenuDispatch kDispatch[] = {
@@ -412,30 +412,30 @@ constexpr MenuDispatch kDispatch[] = {
     {  3,  5,   0, worksheetWindow,    0, 5, Up, Up, "Window Unsync"},
     {  3,  3,   0, worksheetWindow,    0, 3, Up, Up, "Window Clear"},
     // Menu 39: Column
-    { 39,  1,   0, columnSetWidth,     P(Msg::EnterColumnWidth), 0, Up, Up, "Column Set-Width"},
+    { 39,  1,   0, columnSetWidth,     P(core::Msg::EnterColumnWidth), 0, Up, Up, "Column Set-Width"},
     { 39,  2,   0, columnResetWidth,   0, 0, Up, Up, "Column Reset-Width"},
-    { 39,  3,   0, columnHideDisplay,  P(Msg::SelectColumnsToHide), 1, Up, Up, "Column Hide"},
-    { 39,  4,   0, columnHideDisplay,  P(Msg::SelectColumnsToDisplay), 0, Up, Up, "Column Display"},
+    { 39,  3,   0, columnHideDisplay,  P(core::Msg::SelectColumnsToHide), 1, Up, Up, "Column Hide"},
+    { 39,  4,   0, columnHideDisplay,  P(core::Msg::SelectColumnsToDisplay), 0, Up, Up, "Column Display"},
     { 39,  5, 105, kNone,              0, 0, Up, Up, "Column-Range"},
     // Menu 105: Column-Range
-    {105,  1,   0, columnRangeWidth,   P(Msg::EnterRangeForColumnWidth), 1, Up, Up, "Column-Range Set-Width"},
-    {105,  2,   0, columnRangeWidth,   P(Msg::EnterRangeForColumnWidth), 2, Up, Up, "Column-Range Reset-Width"},
+    {105,  1,   0, columnRangeWidth,   P(core::Msg::EnterRangeForColumnWidth), 1, Up, Up, "Column-Range Set-Width"},
+    {105,  2,   0, columnRangeWidth,   P(core::Msg::EnterRangeForColumnWidth), 2, Up, Up, "Column-Range Reset-Width"},
     // Menu 4: Global. A cancelled prompt below brings menu 4 back.
     {  4,  1,  20, kNone,              0, 0, Up, Again, "Global Format"},
     {  4,  7,  19, kNone,              0, 0, Up, Again, "Global Label"},
-    {  4,  2,   0, globalColumnWidth,  P(Msg::EnterGlobalColumnWidth), 0, Up, Again, "Global ColWidth"},
+    {  4,  2,   0, globalColumnWidth,  P(core::Msg::EnterGlobalColumnWidth), 0, Up, Again, "Global ColWidth"},
     {  4,  3,  42, kNone,              0, 0, Up, Again, "Global Recalc"},
     {  4,  4,  45, kNone,              0, 0, Up, Up, "Global Protect"},
     {  4,  5,  44, kNone,              0, 0, Up, Up, "Global Default"},
     {  4,  6,  43, kNone,              0, 0, Up, Again, "Global Zero"},
     // Menu 20: Format (the argument is the format choice)
-    { 20, 15,   0, formatChoice,       P(Msg::NumberOfDecimalPlaces), 15, Up, Up, "Format Fixed"},
-    { 20, 17,   0, formatChoice,       P(Msg::NumberOfDecimalPlaces), 17, Up, Up, "Format Scientific"},
-    { 20, 13,   0, formatChoice,       P(Msg::NumberOfDecimalPlaces), 13, Up, Up, "Format Currency"},
-    { 20,  9,   0, formatChoice,       P(Msg::NumberOfDecimalPlaces),  9, Up, Up, "Format Comma"},
+    { 20, 15,   0, formatChoice,       P(core::Msg::NumberOfDecimalPlaces), 15, Up, Up, "Format Fixed"},
+    { 20, 17,   0, formatChoice,       P(core::Msg::NumberOfDecimalPlaces), 17, Up, Up, "Format Scientific"},
+    { 20, 13,   0, formatChoice,       P(core::Msg::NumberOfDecimalPlaces), 13, Up, Up, "Format Currency"},
+    { 20,  9,   0, formatChoice,       P(core::Msg::NumberOfDecimalPlaces),  9, Up, Up, "Format Comma"},
     { 20, 14,   0, formatChoice,       0, 14, Up, Up, "Format General"},
     { 20, 18,   0, formatChoice,       0, 18, Up, Up, "Format +/-"},
-    { 20, 12,   0, formatChoice,       P(Msg::NumberOfDecimalPlaces), 12, Up, Up, "Format Percent"},
+    { 20, 12,   0, formatChoice,       P(core::Msg::NumberOfDecimalPlaces), 12, Up, Up, "Format Percent"},
     { 20, 19,  22, kNone,              0, 0, Up, Up, "Format Date"},
     { 20,  2,   0, formatChoice,       0,  2, Up, Up, "Format Hide"},
     { 20, 22,  93, kNone,              0, 0, Up, Up, "Format Other"},
@@ -468,21 +468,21 @@ constexpr MenuDispatch kDispatch[] = {
     // Menu 42: Recalc
     { 42,  1,   0, recalcMethod,       0, 1, Up, Up, "Recalc Automatic"},
     { 42,  2,   0, recalcMethod,       0, 0, Up, Up, "Recalc Manual"},
-    { 42,  3,   0, recalcIteration,    P(Msg::IterationLimit), 0, Up, Up, "Recalc Iteration"},
+    { 42,  3,   0, recalcIteration,    P(core::Msg::IterationLimit), 0, Up, Up, "Recalc Iteration"},
     // Menu 45: Protect
     { 45,  1,   0, globalProtection,   0, 1, Up, Up, "Protect Enable"},
     { 45,  2,   0, globalProtection,   0, 0, Up, Up, "Protect Disable"},
     // Menu 44: Default; its commands come back to it
     { 44,  1,   0, commandNotBuilt,    0, 0, Again, Again, "Default Printer (menu 38)"},
-    { 44,  2,   0, commandNotBuilt,    P(Msg::EditDefaultDirectory), 0, Again, Again, "Default Directory"},
+    { 44,  2,   0, commandNotBuilt,    P(core::Msg::EditDefaultDirectory), 0, Again, Again, "Default Directory"},
     { 44,  3,  46, kNone,              0, 0, Again, Again, "Default Other"},
     { 44,  4,   0, closeMenus,         0, 0, Up, Up, "Default Quit"},
     // Menu 46: Default Other
     { 46,  1,  47, kNone,              0, 0, Up, Up, "International"},
-    { 46,  2,   0, bellSetting,        P(Msg::SoundBellOnError), 0, Up, Up, "Beep"},
+    { 46,  2,   0, bellSetting,        P(core::Msg::SoundBellOnError), 0, Up, Up, "Beep"},
     // Menu 47: International
     { 47,  1,  48, kNone,              0, 0, Up, Up, "Punctuation"},
-    { 47,  2,  51, currencyIndicator,  P(Msg::EditCurrencyIndicator), 0, Up, Up, "Currency"},
+    { 47,  2,  51, currencyIndicator,  P(core::Msg::EditCurrencyIndicator), 0, Up, Up, "Currency"},
     { 47,  3,  49, kNone,              0, 0, Up, Up, "Date"},
     { 47,  4,  50, kNone,              0, 0, Up, Up, "Time"},
     { 47,  6, 106, kNone,              0, 0, Up, Up, "Negative"},
@@ -513,15 +513,15 @@ constexpr MenuDispatch kDispatch[] = {
     // Menu 43: Zero
     { 43,  1,   0, zeroDisplay,        0, 1, Up, Up, "Zero No"},
     { 43,  2,   0, zeroDisplay,        0, 2, Up, Up, "Zero Yes"},
-    { 43,  3,   0, zeroDisplay,        P(Msg::EnterLabel), 3, Up, Up, "Zero Label"},
+    { 43,  3,   0, zeroDisplay,        P(core::Msg::EnterLabel), 3, Up, Up, "Zero Label"},
     // Menu 28: Range. A cancelled Range command brings menu 28 back.
     { 28,  8,  20, kNone,              0, 0, Up, Again, "Range Format"},
     { 28,  9,  19, kNone,              0, 0, Up, Again, "Range Label"},
     { 28,  1,   0, commandNotBuilt,    0, 0, Up, Again, "Range Erase"},
     { 28,  3,  29, kNone,              0, 0, Up, Again, "Range Name"},
     { 28, 13,   0, rangeJustify,       0, 0, Up, Again, "Range Just"},
-    { 28,  6,   0, rangeProtect,       P(Msg::EnterRangeToProtect), 1, Up, Again, "Range Prot"},
-    { 28,  7,   0, rangeProtect,       P(Msg::EnterRangeToUnprotect), 0, Up, Again, "Range Unprot"},
+    { 28,  6,   0, rangeProtect,       P(core::Msg::EnterRangeToProtect), 1, Up, Again, "Range Prot"},
+    { 28,  7,   0, rangeProtect,       P(core::Msg::EnterRangeToUnprotect), 0, Up, Again, "Range Unprot"},
     { 28,  2,   0, rangeInput,         0, 0, Up, Again, "Range Input"},
     { 28,  4,   0, commandNotBuilt,    0, 0, Up, Again, "Range Val"},
     { 28,  5,   0, commandNotBuilt,    0, 0, Up, Again, "Range Trans"},
@@ -537,8 +537,8 @@ constexpr MenuDispatch kDispatch[] = {
     { 16,  3,   0, rangeInputFill,     0, 3, Up, Up, "Mod Periods"},
     { 16,  4,   0, rangeInputFill,     0, 4, Up, Up, "Mod Underline"},
     // Menu 29: Range Name
-    { 29,  1,   0, nameCreate,         P(Msg::EnterRangeName), 0, Up, Up, "Name Create"},
-    { 29,  2,   0, nameDelete,         P(Msg::EnterRangeNameToDelete), 0, Up, Up, "Name Delete"},
+    { 29,  1,   0, nameCreate,         P(core::Msg::EnterRangeName), 0, Up, Up, "Name Create"},
+    { 29,  2,   0, nameDelete,         P(core::Msg::EnterRangeNameToDelete), 0, Up, Up, "Name Delete"},
     { 29,  3,  30, kNone,              0, 0, Up, Up, "Name Labels"},
     { 29,  4,   0, nameReset,          0, 0, Up, Up, "Name Reset"},
     { 29,  5,   0, nameShow,           0, 0, Up, Up, "Name Show"},
@@ -547,15 +547,15 @@ constexpr MenuDispatch kDispatch[] = {
     { 30,  3,   0, nameLabels,         0, 3, Up, Up, "Name Labels Left"},
     { 30,  4,   0, nameLabels,         0, 4, Up, Up, "Name Labels Up"},
     // Menu 5: File
-    {  5,  1,   0, fileGet,            P(Msg::EnterFileNameToGet), 0, Up, Again, "File Get"},
-    {  5, 11,   0, commandNotBuilt,    P(Msg::EnterProgramToRetrieve), 0, Up, Up, "File Retr"},
+    {  5,  1,   0, fileGet,            P(core::Msg::EnterFileNameToGet), 0, Up, Again, "File Get"},
+    {  5, 11,   0, commandNotBuilt,    P(core::Msg::EnterProgramToRetrieve), 0, Up, Up, "File Retr"},
     {  5,  2,   0, commandNotBuilt,    0, 0, Up, Up, "File Save"},
     {  5,  9,   0, commandNotBuilt,    0, 0, Up, Up, "File Comb (menus 53, 54)"},
     {  5, 10,   0, commandNotBuilt,    0, 0, Up, Up, "File Xtract (menu 52)"},
     {  5,  3,   0, commandNotBuilt,    0, 0, Up, Up, "File Erase (menu 98)"},
     {  5,  6,   0, commandNotBuilt,    0, 0, Up, Up, "File List (menu 99)"},
     {  5,  4,   0, commandNotBuilt,    0, 0, Up, Up, "File Import (menu 27)"},
-    {  5, 12,   0, commandNotBuilt,    P(Msg::EditDefaultDirectory), 0, Up, Up, "File Dir"},
+    {  5, 12,   0, commandNotBuilt,    P(core::Msg::EditDefaultDirectory), 0, Up, Up, "File Dir"},
     {  5,  7,  96, kNone,              0, 0, Up, Up, "File Admin"},
     {  5,  5,  12, kNone,              0, 0, Up, Up, "File #"},
     {  5,  8,  21, kNone,              0, 0, Up, Up, "File Mode"},
@@ -648,23 +648,23 @@ int SelectFromMenu(int menu) {
   int result = 0;
   for (;;) {
     drawMenu(style, menu, items, highlight, under);
-    KeyCode k = macro::nextKey();
-    if (k == key::Break) {
+    core::KeyCode k = macro::nextKey();
+    if (k == core::key::Break) {
       result = -1;
       break;
     }
-    if (k == key::Esc) break;
-    if (k == key::Enter || (style == Style::PullDown && k == key::Down)) {
+    if (k == core::key::Esc) break;
+    if (k == core::key::Enter || (style == Style::PullDown && k == core::key::Down)) {
       chosen = highlight;
       break;
     }
-    if (k == key::Home) {
+    if (k == core::key::Home) {
       highlight = 0;
-    } else if (k == key::End) {
+    } else if (k == core::key::End) {
       highlight = items.count - 1;
-    } else if (k == key::Left || (style == Style::Vertical && k == key::Up)) {
+    } else if (k == core::key::Left || (style == Style::Vertical && k == core::key::Up)) {
       highlight = (highlight + items.count - 1) % items.count;
-    } else if (k == key::Right || k == key::Space || (style == Style::Vertical && k == key::Down)) {
+    } else if (k == core::key::Right || k == core::key::Space || (style == Style::Vertical && k == core::key::Down)) {
       highlight = (highlight + 1) % items.count;
     } else {
       std::uint8_t letter = k > 0 && k < 256 ? platform::cp437ToUpper(static_cast<std::uint8_t>(k)) : 0;

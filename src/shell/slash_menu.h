@@ -29,8 +29,8 @@
 #include <cstdint>
 #include <span>
 
+#include "core/messages.h"
 #include "shell/menu_tree.h"
-#include "shell/messages.h"
 
 namespace shell {
 
@@ -70,7 +70,7 @@ struct MacroMenu {
 
 struct SlashMenuState {
   std::int16_t currentMenu;      // the menu being shown; 0 outside the menus
-  MessageId currentPrompt;       // the prompt of the command being run (0 none)
+  core::MessageId currentPrompt;       // the prompt of the command being run (0 none)
   std::int16_t commandArgument;  // the dispatch row's argument for that command
   MenuPath path[2];              // 0: built-in family, 1: macro-built family
   MenuStyle style;               // of the built-in menus (and of macro menus without popup)
@@ -122,7 +122,7 @@ struct MenuDispatch {
   std::uint8_t code;        // the item's code in that menu
   std::uint8_t submenu;     // the menu the item opens (after its command, if any); 0 none
   MenuCommand command;      // run first; nullptr when the item only opens a menu
-  MessageId prompt;         // put into the current-prompt word for the command
+  core::MessageId prompt;         // put into the current-prompt word for the command
   std::int16_t argument;    // put into the command-argument word
   MenuThen whenDone;        // menu result above 0
   MenuThen whenCancelled;   // menu result 0 or below

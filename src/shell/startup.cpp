@@ -8,12 +8,15 @@
 #include <string>
 #include <unistd.h>
 
+#include "core/international_settings.h"
+#include "core/messages.h"
+#include "core/run_state.h"
+#include "core/string_stack.h"
 #include "display/cell_entry.h"
 #include "display/entry_template.h"
-#include "display/international_settings.h"
 #include "display/line_editor.h"
-#include "display/range_commands.h"
 #include "display/pointer_movement.h"
+#include "display/range_commands.h"
 #include "display/screen_output.h"
 #include "display/value_format.h"
 #include "display/worksheet_display.h"
@@ -32,11 +35,8 @@
 #include "platform/video.h"
 #include "shell/key_reader.h"
 #include "shell/main_loop.h"
-#include "shell/slash_menu.h"
-#include "shell/messages.h"
 #include "shell/prompts.h"
 #include "shell/slash_menu.h"
-#include "shell/string_stack.h"
 #include "store/cell_store.h"
 #include "store/virtual_memory.h"
 
@@ -52,7 +52,7 @@ constexpr int kKeyboardProbeReads = 16;
 platform::BreakHandler gPreviousBreakHandler;  // the Ctrl-Break vector before ours
 
 // The Ctrl-Break interrupt: only the flag.
-void onCtrlBreak() { gStartup.breakFlag = -1; }
+void onCtrlBreak() { core::gRun.breakFlag = -1; }
 
 void copyName(char* to, std::string_view from) {
   std::size_t n = from.size() < platform::kDosPathMax - 1 ? from.size() : platform::kDosPathMax - 1;
@@ -107,25 +107,25 @@ bool existsAsFile(const char* name) {
 }
 
 // Error box: a system message, ": " and a name.
-void showSystemError(SysMsg message, std::string_view name) {
-  PushSystemMessage(message);
-  AppendColonBlank();
-  AppendText(name);
-  ShowError();
+void showSystemError(core::SysMsg message, std::string_view name) {
+  core::PushSystemMessage(message);
+  core::AppendColonBlank();
+  core::AppendText(name);
+  core::ShowError();
 }
 
 // The usage message, then the end.
 [[noreturn]] void showUsage() {
-  PushMessage(Msg::CorrectSyntaxIs);
-  AppendColonBlank();
-  AppendText(gStartup.runtimeBaseName);
-  AppendBlank();
+  core::PushMessage(core::Msg::CorrectSyntaxIs);
+  core::AppendColonBlank();
+  core::AppendText(gStartup.runtimeBaseName);
+  core::AppendBlank();
   if (gStartup.programNameSwitch == 1) {
-    AppendMessage(Msg::ProgramNameSyntax);
-    AppendBlank();
+    core::AppendMessage(core::Msg::ProgramNameSyntax);
+    core::AppendBlank();
   }
-  AppendMessage(Msg::DataFileNameSyntax);
-  ShowError();
+  core::AppendMessage(core::Msg::DataFileNameSyntax);
+  core::ShowError();
   EndProgram();
 }
 
@@ -142,28 +142,28 @@ void parseCommandLine(std::string_view tail) {
   if (gStartup.programNameSwitch == 1) {
     if (first.empty()) showUsage();
     takeFileName(gStartup.programFileName, first);
-    if (!second.empty()) takeFileName(gStartup.dataFileName, second);
+    if (!second.empty()) takeFileName(core::gRun.dataFileName, second);
     if (!hasExtension(gStartup.programFileName)) {
       std::size_t n = std::strlen(gStartup.programFileName);
       if (n + 4 >= platform::kDosPathMax) showUsage();
       std::memcpy(gStartup.programFileName + n, ".OVR", 5);
     }
     if (!existsAsFile(gStartup.programFileName)) {
-      showSystemError(SysMsg::FileNotFound, gStartup.programFileName);
+      showSystemError(core::SysMsg::FileNotFound, gStartup.programFileName);
       showUsage();
     }
     return;
   }
   // Bound mode: the application is inside the executable itself.
-  if (!first.empty()) takeFileName(gStartup.dataFileName, first);
-  if (gStartup.dataFileName[0] == '\0' &&
-      !joinPath(gStartup.dataFileName, gStartup.startDirectory, gStartup.runtimeBaseName)) {
+  if (!first.empty()) takeFileName(core::gRun.dataFileName, first);
+  if (core::gRun.dataFileName[0] == '\0' &&
+      !joinPath(core::gRun.dataFileName, gStartup.startDirectory, gStartup.runtimeBaseName)) {
     showUsage();
   }
   std::string_view executable = executableName();
   FindOnPath(gStartup.programFileName, std::string(executable).c_str());
   if (gStartup.programFileName[0] == '\0') {
-    showSystemError(SysMsg::FileNotFound, executable);
+    showSystemError(core::SysMsg::FileNotFound, executable);
     showUsage();
   }
 }
@@ -182,17 +182,19 @@ void detectKeyboard() {
 }
 
 void detectDisplay() {
+  std::int16_t* detected = core::gRun.detectedAdapter;
   bool monochrome = (platform::biosEquipmentWord() & 0x30) == 0x30;
-  gStartup.adapterMonochrome = monochrome ? 1 : 0;
-  gStartup.adapterColour = monochrome ? 0 : 1;
+  detected[core::kAdapterMonochrome] = monochrome ? 1 : 0;
+  detected[core::kAdapterColour] = monochrome ? 0 : 1;
   display::clearScreen(0x07);
   if (monochrome) {
-    gStartup.adapterHercules = platform::videoProbeHercules() ? 1 : 0;
+    detected[core::kAdapterHercules] = platform::videoProbeHercules() ? 1 : 0;
   } else if (platform::videoProbeVga()) {
-    gStartup.adapterVga = 1;
+    detected[core::kAdapterVga] = 1;
   } else if (platform::videoProbeEga()) {
-    gStartup.adapterEga = 1;
+    detected[core::kAdapterEga] = 1;
   }
+  std::memcpy(core::gRun.adapter, detected, sizeof core::gRun.adapter);
 }
 
 void readVmPath() {
@@ -211,7 +213,7 @@ void saveStartDirectory() {
   const char root[4] = {static_cast<char>('A' + drive), ':', '\\', '\0'};
   if (platform::dosGetCurrentDirectory(0, directory) != platform::kDosOk ||
       !joinPath(gStartup.startDirectory, root, directory)) {
-    InternalError("INIT", 102);
+    core::InternalError("INIT", 102);
   }
 }
 
@@ -251,7 +253,7 @@ bool nextPathDirectory(std::string_view& path, char* directory) {
 
 void Startup(std::string_view commandTail) {
   gStartup.randomSeed = platform::clockSeed();
-  Identity identity = readIdentity();
+  core::Identity identity = core::readIdentity();
   std::memcpy(gStartup.runtimeBaseName, identity.baseName, sizeof gStartup.runtimeBaseName);
   gStartup.programNameSwitch = identity.nameSwitch;
   platform::dosSetCriticalErrorHandler(CriticalErrorHandler);
@@ -270,7 +272,7 @@ namespace {
 // The data file's name: the program's name with the data extension when none
 // was given, the data extension added when the given name has none.
 void settleDataFileName() {
-  char* name = gStartup.dataFileName;
+  char* name = core::gRun.dataFileName;
   if (name[0] == '\0') {
     std::strcpy(name, gStartup.programFileName);
     char* dot = std::strrchr(name, '.');
@@ -285,7 +287,7 @@ void settleDataFileName() {
   std::size_t cut = static_cast<std::size_t>(file - name);
   std::memcpy(directory, name, cut);
   directory[cut > 3 ? cut - 1 : cut] = '\0';
-  if (platform::dosChangeDirectory(directory) != platform::kDosOk) InternalError("BUIINI2", 210);
+  if (platform::dosChangeDirectory(directory) != platform::kDosOk) core::InternalError("BUIINI2", 210);
 }
 
 void restoreStartDirectory() { platform::dosChangeDirectory(gStartup.startDirectory); }
@@ -294,11 +296,11 @@ void startPause() {
   if (files::settingsWord(files::settings::StartPause) != 2) return;
   int column = files::settingsWord(files::settings::MessageColumn);
   int row = files::settingsWord(files::settings::MessageRow);
-  std::string_view text = messageText(Msg::PressAnyKeyToContinue);
+  std::string_view text = core::messageText(core::Msg::PressAnyKeyToContinue);
   int last = 81 - static_cast<int>(text.size());
   if (column > last) column = last;
   if (column >= 1 && row >= 1 && row <= 25) {
-    PushText(text);
+    core::PushText(text);
     display::setOutput(row, column, display::slot::Dialog);
     display::writeText();
   }
@@ -310,30 +312,19 @@ void startPause() {
 
 void RunLoadSequence() {
   // 1. A fresh store and run-time state.
-  std::int16_t* adapter[5] = {&gStartup.adapterVga, &gStartup.adapterEga, &gStartup.adapterColour,
-                              &gStartup.adapterMonochrome, &gStartup.adapterHercules};
-  static std::int16_t detected[5];
-  static bool detectedSaved = false;
-  if (!detectedSaved) {
-    for (int i = 0; i < 5; ++i) detected[i] = *adapter[i];
-    detectedSaved = true;
-  }
   store::ResetCellStore();
   formula::ResetEvaluator();
   formula::ResetCompiler();
   formula::ResetRecalculation();
-  display::ResetInternationalSettings();
+  core::ResetInternationalSettings();
   display::resetWorksheetDisplay();
   display::resetZeroDisplay();
   display::ResetCellEntry();
   display::ResetTemplates();
   display::ResetRangeCommands();
   display::resetPointerMovement();
-  // 2. to 6. The application itself; its adapter flags stand unless all are 0.
+  // 2. to 6. The application itself, with its adapter flags.
   files::LoadProgramFile();
-  bool allZero = true;
-  for (int i = 0; i < 5; ++i) allZero = allZero && files::settingsWord(files::settings::AdapterFlags + 2 * i) == 0;
-  for (int i = 0; i < 5; ++i) *adapter[i] = allZero ? detected[i] : files::settingsWord(files::settings::AdapterFlags + 2 * i);
   // The menu style, and the layout it brings: with pull-down menus two rows
   // above the windows and no row numbers.
   bool pullDown = files::settingsWord(files::settings::PullDownMenus) != 0;
@@ -360,7 +351,7 @@ void RunLoadSequence() {
   // 10. The data file's name and directory.
   settleDataFileName();
   if (!gStartup.endActionRegistered) {
-    if (!platform::hostAtEnd(restoreStartDirectory)) InternalError("BUIINI2", 220);
+    if (!platform::hostAtEnd(restoreStartDirectory)) core::InternalError("BUIINI2", 220);
     gStartup.endActionRegistered = true;
   }
   // 11. The start pause.
@@ -369,20 +360,20 @@ void RunLoadSequence() {
   // until one loads, or the answer is empty.
   files::gDataFileSettings.compressed = files::settingsWord(files::settings::CompressedData) != 0;
   files::gDataFileSettings.loadReadOnlySilently = files::settingsWord(files::settings::LoadReservedSilently) != 0;
-  while (files::LoadDataFile(gStartup.dataFileName, files::kLoadGet, nullptr) != 0) {
+  while (files::LoadDataFile(core::gRun.dataFileName, files::kLoadGet, nullptr) != 0) {
     display::redrawAll();
     char answer[platform::kDosPathMax] = {};
-    PromptLine(Msg::EnterDataFileName, answer);
+    PromptLine(core::Msg::EnterDataFileName, answer);
     if (gPrompts.promptResult != display::kEditAccepted || answer[0] == '\0') EndProgram();
     files::addDataFileExtension(answer);
     if (!FileNameCheck(answer)) continue;
-    std::memcpy(gStartup.dataFileName, answer, sizeof answer);
+    std::memcpy(core::gRun.dataFileName, answer, sizeof answer);
   }
   // The file links are refreshed by the file commands' RefreshLinks once it exists.
   // The program file holds no values of formulas: they are calculated now
   // (under manual recalculation CALC shows until F9).
   formula::RecalcIfAutomatic();
-  gStartup.changed = false;  // as loaded: nothing to save yet
+  core::gRun.changed = false;  // as loaded: nothing to save yet
   // 14. The whole screen.
   display::redrawAll();
 }
@@ -418,8 +409,8 @@ bool FileNameCheck(char* name) {
   std::string_view file = slash == std::string_view::npos ? whole : whole.substr(slash + 1);
   std::string_view base = file.substr(0, file.find_last_of('.'));
   if (base.find(':') != std::string_view::npos) {
-    PushSystemMessage(SysMsg::InvalidCharacterInFileName);
-    ShowError();
+    core::PushSystemMessage(core::SysMsg::InvalidCharacterInFileName);
+    core::ShowError();
     return false;
   }
 
@@ -437,7 +428,7 @@ bool FileNameCheck(char* name) {
   if (platform::dosGetCurrentDirectory(driveNumber, saved) != platform::kDosOk) return false;
   gStartup.criticalErrorFlag = 0;
   if (platform::dosChangeDirectory(full) != platform::kDosOk) {
-    if (gStartup.criticalErrorFlag == 0) showSystemError(SysMsg::DirectoryDoesNotExist, full);
+    if (gStartup.criticalErrorFlag == 0) showSystemError(core::SysMsg::DirectoryDoesNotExist, full);
     return false;
   }
   char back[platform::kDosPathMax + 4];
@@ -449,8 +440,8 @@ bool FileNameCheck(char* name) {
   copyName(fileName, file);
   char result[platform::kDosPathMax];
   if (!joinPath(result, full, fileName)) {
-    PushSystemMessage(SysMsg::BadFileName);
-    ShowError();
+    core::PushSystemMessage(core::SysMsg::BadFileName);
+    core::ShowError();
     return false;
   }
   copyName(name, result);
@@ -503,11 +494,11 @@ bool OpenProgramFile(int update) {
   const char* name = gStartup.programFileName;
   files::Stream* s = update != 0 ? files::updateOpen(name) : files::readingOpen(name);
   if (s == nullptr) {
-    showSystemError(SysMsg::CantOpenFile, name);
+    showSystemError(core::SysMsg::CantOpenFile, name);
     return false;
   }
   if (!files::streamSeek(s, 0, platform::kSeekEnd)) {
-    showSystemError(SysMsg::FileSeekError, name);
+    showSystemError(core::SysMsg::FileSeekError, name);
     files::streamClose(s);
     return false;
   }
@@ -520,15 +511,15 @@ bool OpenProgramFile(int update) {
   // The data start lies L + 7 bytes before the end; an L that points before
   // the file's start is as unusable as a wrong magic.
   if (!read || le32(trailer + 4) != kTrailerMagic || length < 1 || length > size - 7) {
-    PushMessage(Msg::FoundImproperVersionOf);
-    AppendText(name);
-    ShowError();
+    core::PushMessage(core::Msg::FoundImproperVersionOf);
+    core::AppendText(name);
+    core::ShowError();
     files::streamClose(s);
     return false;
   }
   std::uint32_t start = size - length - 7;
   if (!files::streamSeek(s, static_cast<std::int32_t>(start), platform::kSeekSet)) {
-    showSystemError(SysMsg::FileSeekError, name);
+    showSystemError(core::SysMsg::FileSeekError, name);
     files::streamClose(s);
     return false;
   }
@@ -543,17 +534,17 @@ bool OpenProgramFile(int update) {
 
 int CriticalErrorHandler(const platform::CriticalError& error) {
   if (error.characterDevice) return 19 + error.code;
-  SysMsg message = SysMsg::DiskError;
+  core::SysMsg message = core::SysMsg::DiskError;
   switch (error.code) {
-    case 0: message = SysMsg::DiskWriteProtected; break;
-    case 2: message = SysMsg::DiskDriveNotReady; break;
-    case 9: message = SysMsg::PrinterError; break;
+    case 0: message = core::SysMsg::DiskWriteProtected; break;
+    case 2: message = core::SysMsg::DiskDriveNotReady; break;
+    case 9: message = core::SysMsg::PrinterError; break;
     default:
-      if (error.extendedError == platform::kDosSharingViolation) message = SysMsg::NoReservationForFile;
+      if (error.extendedError == platform::kDosSharingViolation) message = core::SysMsg::NoReservationForFile;
       break;
   }
-  PushSystemMessage(message);
-  ShowError();
+  core::PushSystemMessage(message);
+  core::ShowError();
   gStartup.criticalErrorFlag = 1;
   return error.extendedError != 0 ? error.extendedError : 19 + error.code;
 }
@@ -575,11 +566,11 @@ void EndProgram() {
 
 void QuitCommand() {
   std::int16_t answer = -1;
-  ConfirmYN(Msg::Quit, answer);
+  ConfirmYN(core::Msg::Quit, answer);
   if (answer != -1) return;
-  if (gStartup.warnUnsavedChanges && gStartup.changed) {
+  if (gStartup.warnUnsavedChanges && core::gRun.changed) {
     answer = -1;
-    ConfirmYN(Msg::ChangesNotSavedEndProgram, answer);
+    ConfirmYN(core::Msg::ChangesNotSavedEndProgram, answer);
     if (answer != -1) return;
   }
   EndProgram();

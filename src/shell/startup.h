@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/run_state.h"
 #include "platform/dos_files.h"
 
 namespace files {
@@ -28,20 +29,14 @@ constexpr std::int16_t kProgramFileClosed = 0;
 constexpr std::int16_t kProgramFileReading = 1;  // opened with the reading open
 constexpr std::int16_t kProgramFileUpdate = 2;   // opened with the update open (reserved)
 
+// The shared facts (break flag, changed flag, data-file name, adapter) are
+// core::gRun.
 struct StartupState {
   char runtimeBaseName[9];                  // "RUN", from the identity record
   std::int16_t programNameSwitch;           // 1 program mode, 0 bound mode
   char programFileName[platform::kDosPathMax];  // absolute, upper case
-  char dataFileName[platform::kDosPathMax];     // absolute, upper case; empty until known
   char startDirectory[platform::kDosPathMax];   // current drive and directory at start
-  // Display-adapter flags, in the order of the settings block's first words.
-  std::int16_t adapterVga;
-  std::int16_t adapterEga;
-  std::int16_t adapterColour;
-  std::int16_t adapterMonochrome;
-  std::int16_t adapterHercules;
   std::uint16_t keyboardFunctionBase;  // 0 standard BIOS functions, 0x10 enhanced
-  volatile std::sig_atomic_t breakFlag;  // -1 Ctrl-Break interrupt, 1 Ctrl-C read, 0 none
   std::int16_t criticalErrorFlag;      // 1 once the critical-error handler has shown a message
   files::Stream* programFile;          // kept open while the application is loaded
   std::int16_t programFileState;       // kProgramFileClosed, ...Reading, ...Update
@@ -49,7 +44,6 @@ struct StartupState {
   std::uint32_t trailerLength;         // L of the program file's trailer
   char vmDirectory[platform::kDosPathMax + 1];  // VMPATH with a trailing backslash, or empty
   std::uint32_t randomSeed;            // from the time of day, for @RAND
-  bool changed;                        // the worksheet changed since it was loaded or saved
   bool warnUnsavedChanges;             // the application asks before quitting with changes
   bool endActionRegistered;            // the start directory comes back at the end
 };

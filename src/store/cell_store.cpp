@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
+#include "core/failure.h"
+#include "core/string_stack.h"
 #include "platform/host.h"
-#include "shell/prompts.h"
-#include "shell/string_stack.h"
 #include "store/ranges.h"
 #include "store/virtual_memory.h"
 
@@ -116,9 +116,9 @@ bool haveCurrent() { return gCurrentCell.position.offset >= 0; }
 // keeps a page brought in for reading from being thrown away unwritten. A
 // write inside a read-only scope would be lost when the page is evicted.
 std::uint8_t* currentForWriting() {
-  if (!haveCurrent()) shell::InternalError("CELLFUNC", __LINE__);
+  if (!haveCurrent()) core::InternalError("CELLFUNC", __LINE__);
 #ifndef NDEBUG
-  if (gVm.readOnly >= 4) shell::InternalError("CELLFUNC", __LINE__);
+  if (gVm.readOnly >= 4) core::InternalError("CELLFUNC", __LINE__);
 #endif
   GetPageForUpdate(gCurrentCell.position.page);
   return gCurrentCell.record;
@@ -291,7 +291,7 @@ void ResetCellStore() {
   gCellStore.sheetLastColumn = kSheetColumns;
   gCellStore.sheetLastRow = kMaxSheetRows;
   ResetRangeNames();
-  shell::ResetStack();
+  core::ResetStack();
   ResetVirtualMemory();
   DetectExpandedMemory();
   AllocateLowPage();  // page 0 of the cell array
@@ -302,7 +302,7 @@ void ResetCellStore() {
   gCellStore.beforeSheetRecordsMove = nullptr;
   gCellStore.cellChanged = nullptr;
   if (!gCellStore.shutdownRegistered) {
-    if (!platform::hostAtEnd(VirtualMemoryShutdown)) shell::InternalError("CELLFUNC", 717);
+    if (!platform::hostAtEnd(VirtualMemoryShutdown)) core::InternalError("CELLFUNC", 717);
     gCellStore.shutdownRegistered = true;
   }
 }
@@ -628,7 +628,7 @@ bool SameText(std::uint16_t alignment) {
   if (!isTextKind(flags) || (flags & kAlignmentMask) != (alignment & kAlignmentMask)) return false;
   char text[kMaxStoredText];
   int length = CopyText(text);
-  return std::string_view(text, static_cast<std::size_t>(length)) == shell::TopText();
+  return std::string_view(text, static_cast<std::size_t>(length)) == core::TopText();
 }
 
 std::uint16_t LabelAlignment() {
@@ -642,17 +642,17 @@ void PushCellText() {
   std::uint16_t flags = haveCurrent() ? get16(gCurrentCell.record) : kStateEmpty;
   std::uint16_t state = flags & kValueStateMask;
   if (state == kStateErr) {
-    shell::PushErr();
+    core::PushErr();
   } else if (state == kStateNa) {
-    shell::PushNa();
+    core::PushNa();
   } else if (state == kStateEmpty) {
-    shell::PushEmpty();
+    core::PushEmpty();
   } else if (!isTextKind(flags)) {
-    shell::PushErr();  // a number has no text
+    core::PushErr();  // a number has no text
   } else {
     char text[kMaxStoredText];
     int length = CopyText(text);
-    shell::PushText(std::string_view(text, static_cast<std::size_t>(length)));
+    core::PushText(std::string_view(text, static_cast<std::size_t>(length)));
   }
 }
 
@@ -660,25 +660,25 @@ void PushCellEditText() {
   std::uint16_t flags = haveCurrent() ? get16(gCurrentCell.record) : kStateEmpty;
   std::uint16_t state = flags & kValueStateMask;
   if (state == kStateNa) {
-    shell::PushNa();
+    core::PushNa();
     return;
   }
   if (state == kStateErr || (haveCurrent() && !isTextKind(flags))) {
-    shell::PushErr();
+    core::PushErr();
     return;
   }
-  shell::PushEmpty();
-  shell::AppendChar(static_cast<std::uint8_t>(prefixOf(LabelAlignment())));
+  core::PushEmpty();
+  core::AppendChar(static_cast<std::uint8_t>(prefixOf(LabelAlignment())));
   if (state == kStateValue && haveCurrent()) {
     char text[kMaxStoredText];
     int length = CopyText(text);
-    shell::AppendBytes(text, length);
+    core::AppendBytes(text, length);
   }
 }
 
 void PushValueAt() {
   if (!haveCurrent()) {
-    shell::PushInteger(0);
+    core::PushInteger(0);
     return;
   }
   EnterReadOnlyScope();
@@ -688,19 +688,19 @@ void PushValueAt() {
   LeaveReadOnlyScope();
   std::uint16_t flags = r.flags();
   switch (flags & kValueStateMask) {
-    case kStateEmpty: shell::PushInteger(0); return;
-    case kStateErr: shell::PushErr(); return;
-    case kStateNa: shell::PushNa(); return;
+    case kStateEmpty: core::PushInteger(0); return;
+    case kStateErr: core::PushErr(); return;
+    case kStateNa: core::PushNa(); return;
     default: break;
   }
   if (isTextKind(flags)) {
-    shell::PushInteger(0);
+    core::PushInteger(0);
   } else if ((flags & kKindMask) == kKindLong) {
-    shell::PushLong(get32(r.bytes + kPayloadOffset));
+    core::PushLong(get32(r.bytes + kPayloadOffset));
   } else {
     double value;
     std::memcpy(&value, r.bytes + kPayloadOffset, sizeof value);
-    shell::PushReal(value);
+    core::PushReal(value);
   }
 }
 
@@ -833,13 +833,13 @@ void StoreText(const char* text, int length, int runCount) {
 }
 
 void StoreTopText(int runCount) {
-  std::string_view text = shell::TopText();
+  std::string_view text = core::TopText();
   StoreText(text.data(), static_cast<int>(text.size()), runCount);
 }
 
 void StoreTopTextAndPop(int runCount) {
   StoreTopText(runCount);
-  shell::Pop();
+  core::Pop();
 }
 
 void StoreLabel(const char* text, int length, int runCount) {
@@ -864,8 +864,8 @@ void StoreLabel(const char* text, int length, int runCount) {
 
 void StoreTopLabel(int runCount) {
   char text[kMaxStoredText];
-  int length = static_cast<int>(shell::TopText().size());
-  std::memcpy(text, shell::TopText().data(), static_cast<std::size_t>(length));
+  int length = static_cast<int>(core::TopText().size());
+  std::memcpy(text, core::TopText().data(), static_cast<std::size_t>(length));
   StoreLabel(text, length, runCount);
 }
 
@@ -943,7 +943,7 @@ int InternStyle() {
   collectStyles();
   if (gStyles.highest == kStyleTableSize - 1) {
     gVm.failure = kFailStyleTableFull;
-    shell::ReportMemoryError(kFailStyleTableFull);
+    core::ReportMemoryError(kFailStyleTableFull);
     return -1;
   }
   appendStyle(gStyles.working);
@@ -1188,26 +1188,26 @@ void SplitRunAt(int column, int row) {
     FindCell(column, row);
     WriteFlags(static_cast<std::uint16_t>((cut & ~(kRunBit | kLongDataBit)) | (gCurrentCell.flags & (kRunBit | kLongDataBit))));
     put16(currentForWriting() + kLengthOffset, 0);
-    shell::PushText(std::string_view("\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF", 25));
+    core::PushText(std::string_view("\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF", 25));
     StoreTopTextAndPop(0);
   }
 
   // 3. The value goes back into the cell, which becomes a label of kind 2.
   FindCell(column, row);
-  std::int16_t kind = shell::TopKind();
+  std::int16_t kind = core::TopKind();
   std::uint16_t flags = static_cast<std::uint16_t>((gCurrentCell.flags & ~(kKindMask | kValueStateMask)) | kKindLabel);
   char text[kMaxStoredText];
   int length = 0;
-  if (kind == shell::kKindString) {
-    length = static_cast<int>(shell::TopText().size());
-    std::memcpy(text, shell::TopText().data(), static_cast<std::size_t>(length));
+  if (kind == core::kKindString) {
+    length = static_cast<int>(core::TopText().size());
+    std::memcpy(text, core::TopText().data(), static_cast<std::size_t>(length));
   }
-  shell::Pop();
+  core::Pop();
   // The text stored so far belongs to the special kind: store it anew.
   WriteFlags(static_cast<std::uint16_t>((gCurrentCell.flags & ~kKindMask) | kKindLabel));
   StoreText(text, length, 0);
-  if (kind == shell::kKindErr) flags |= kStateErr;
-  if (kind == shell::kKindNa) flags |= kStateNa;
+  if (kind == core::kKindErr) flags |= kStateErr;
+  if (kind == core::kKindNa) flags |= kStateNa;
 
   // 4. A style of its own from the former flag word.
   flags = static_cast<std::uint16_t>((flags & 0xF700 & ~kStyleMask) | kProtectedBit);

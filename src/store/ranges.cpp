@@ -6,9 +6,9 @@
 #include <string>
 #include <utility>
 
+#include "core/failure.h"
+#include "core/string_stack.h"
 #include "platform/cp437.h"
-#include "shell/prompts.h"
-#include "shell/string_stack.h"
 #include "store/cell_store.h"
 #include "store/virtual_memory.h"
 
@@ -27,9 +27,9 @@ char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + '
 void reportInvalid(std::string_view text) {
   if (gRanges.quietLevel != 0) return;
   gVm.failure = kFailInvalidCoordinate;
-  shell::PushText(text);
-  shell::AppendSystemMessage(shell::SysMsg::InvalidCoordinate);
-  shell::ShowError();
+  core::PushText(text);
+  core::AppendSystemMessage(core::SysMsg::InvalidCoordinate);
+  core::ShowError();
 }
 
 // Parses `text` as a cell address into the parse registers.
@@ -82,7 +82,7 @@ std::string entryName(int column, int row, int trailing, std::string* whole) {
   FindCell(column, row);
   if (!CellFound()) {
     gVm.failure = kFailNameTableCorrupt;
-    shell::ReportMemoryError(kFailNameTableCorrupt);
+    core::ReportMemoryError(kFailNameTableCorrupt);
     return {};
   }
   char text[kMaxStoredText];
@@ -133,13 +133,13 @@ void ResetRangeNames() {
 }
 
 void ParseCellAddress() {
-  std::string text(shell::TopText());
+  std::string text(core::TopText());
   if (!parseAddress(text)) reportInvalid(text);
 }
 
 void ParseRange() {
-  std::string text(shell::TopText());
-  shell::Pop();
+  std::string text(core::TopText());
+  core::Pop();
   std::string_view rest = text;
   if (!rest.empty() && rest.front() == '$') rest.remove_prefix(1);
   std::size_t dot = rest.find('.');
@@ -164,7 +164,7 @@ void ParseRange() {
       return;
     }
   }
-  shell::PushText(text);
+  core::PushText(text);
   if (FindRangeName() > 0) {
     gRanges.parseStatus = kParseValid;
     return;
@@ -180,24 +180,30 @@ bool ParseRangeQuiet() {
   return gRanges.parseStatus == kParseValid;
 }
 
+int columnLetters(int column, char* out) {
+  int n = 0;
+  if (column > 26) out[n++] = static_cast<char>('A' + (column - 1) / 26 - 1);
+  out[n++] = static_cast<char>('A' + (column - 1) % 26);
+  out[n] = '\0';
+  return n;
+}
+
 void PushCellAddressText(int column, int row) {
-  shell::PushEmpty();
-  if (column > 26) shell::AppendChar(static_cast<std::uint8_t>('A' + (column - 1) / 26 - 1));
-  int last = column % 26;
-  shell::AppendChar(static_cast<std::uint8_t>('A' + (last == 0 ? 26 : last) - 1));
-  shell::AppendLong(row);
+  char letters[3];
+  core::PushText(std::string_view(letters, static_cast<std::size_t>(columnLetters(column, letters))));
+  core::AppendLong(row);
 }
 
 void PushRangeText() {
   const RangeAddress& r = gCurrentRange;
   if (r.firstColumn <= 0 || r.firstRow <= 0 || r.lastColumn <= 0 || r.lastRow <= 0) {
-    shell::PushEmpty();
+    core::PushEmpty();
     return;
   }
   PushCellAddressText(r.firstColumn, r.firstRow);
-  shell::AppendText("..");
+  core::AppendText("..");
   PushCellAddressText(r.lastColumn, r.lastRow);
-  shell::Concat();
+  core::Concat();
 }
 
 void NormaliseRange() {
@@ -207,8 +213,8 @@ void NormaliseRange() {
 }
 
 int SearchNameTable(int count, int column, int trailing) {
-  std::string key = upperName(shell::TopText());
-  shell::Pop();
+  std::string key = upperName(core::TopText());
+  core::Pop();
   if (count <= 0) return -1;
   int lo = 1, hi = count;
   for (;;) {
@@ -240,12 +246,12 @@ int FindRangeName() {
 }
 
 void CreateRangeName() {
-  std::string name = upperName(shell::TopText());
+  std::string name = upperName(core::TopText());
   int row = SearchNameTable(gRanges.nameCount, kRangeNameColumn, kNameTrailingBytes);
   if (row <= 0) {
     if (gRanges.nameCount >= kMaxRangeNames) {
       gVm.failure = kFailNameTableFull;
-      shell::ReportMemoryError(kFailNameTableFull);
+      core::ReportMemoryError(kFailNameTableFull);
       return;
     }
     row = -row;
@@ -254,7 +260,7 @@ void CreateRangeName() {
     ++gRanges.nameCount;
   }
   FindCell(kRangeNameColumn, row);
-  shell::PushText(name + rangeBytes(gCurrentRange));
+  core::PushText(name + rangeBytes(gCurrentRange));
   StoreTopTextAndPop(0);
 }
 

@@ -66,6 +66,9 @@ bool ParseRangeQuiet();
 
 // Address texts.
 void PushCellAddressText(int column, int row);
+// The letters of a sheet column (1 = A, 27 = AA, 256 = IV) into `out` (room
+// for 3), zero-terminated; returns their count.
+int columnLetters(int column, char* out);
 void PushRangeText();  // empty when a register of the current range is 0 or less
 
 // The smaller column and row first.

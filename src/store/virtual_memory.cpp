@@ -5,11 +5,11 @@
 #include <cstring>
 #include <string>
 
+#include "core/failure.h"
 #include "platform/conventional_memory.h"
 #include "platform/dos_files.h"
 #include "platform/expanded_memory.h"
 #include "platform/host.h"
-#include "shell/prompts.h"
 
 namespace store {
 
@@ -33,12 +33,12 @@ SlashFile gSlash;
 // Records a failure and reports it; every failure here ends the program.
 void fail(int number) {
   gVm.failure = number;
-  shell::ReportMemoryError(number);
+  core::ReportMemoryError(number);
 }
 
 inline void checkPage(int page) {
   bool allocated = (page >= 0 && page < gVm.nextLowPage) || (page > gVm.nextHighPage && page <= kLastPage);
-  if (!allocated) shell::InternalError("VIRTMEM", __LINE__);
+  if (!allocated) core::InternalError("VIRTMEM", __LINE__);
 }
 
 std::uint8_t* pointerOf(std::uint16_t segment) {
@@ -136,7 +136,7 @@ std::uint16_t mapExpanded(int page) {
   while (handleIndex < gVm.emsHandleCount && global > gVm.emsHandlePages[handleIndex]) {
     global -= gVm.emsHandlePages[handleIndex++];
   }
-  if (handleIndex == gVm.emsHandleCount) shell::InternalError("VIRTMEM", __LINE__);
+  if (handleIndex == gVm.emsHandleCount) core::InternalError("VIRTMEM", __LINE__);
   int chosen = -1;
   for (int k = 0; k < kEmsFrames && chosen < 0; ++k) {
     int f = (gVm.nextFrame + k) % kEmsFrames;

@@ -2,19 +2,17 @@
 // labels and their prefixes, formulas stored as values, compile errors,
 // protection, overrides, yes/no cells and type changes; and the store
 // operations that macros and commands call.
-#include "display/cell_entry.h"
-
 #include <gtest/gtest.h>
-
 #include <string>
 
+#include "core/string_stack.h"
+#include "display/cell_entry.h"
 #include "display/entry_fixture.h"
 #include "display/line_editor.h"
 #include "display/value_format.h"
 #include "display/worksheet_display.h"
 #include "formula/recalculation.h"
 #include "harness/headless_platform.h"
-#include "shell/string_stack.h"
 #include "store/cell_store.h"
 
 namespace {
@@ -223,7 +221,7 @@ TEST_F(CellEntry, BackspaceOrEscOnANewEntryCancels) {
 TEST_F(CellEntry, AMovementKeyAcceptsANewEntry) {
   typeAt(1, 1, "42{DOWN}");
   EXPECT_EQ(cell(1, 1), "LONG 42");
-  EXPECT_EQ(gCellEntry.endKey, shell::key::Down) << "the caller carries the movement out";
+  EXPECT_EQ(gCellEntry.endKey, core::key::Down) << "the caller carries the movement out";
 }
 
 TEST_F(CellEntry, ManualRecalculationShowsCalc) {
@@ -240,31 +238,31 @@ TEST_F(CellEntry, ManualRecalculationShowsCalc) {
 
 TEST_F(CellEntry, StoreOperationsForMacrosAndCommands) {
   storetest::putLabel(1, 1, "run", 3);  // A1..A3
-  shell::PushText("^mid");
+  core::PushText("^mid");
   StoreEnteredValue(1, 2);
   EXPECT_EQ(cell(1, 2), "^mid");
   EXPECT_EQ(cell(1, 1), "'run");
   EXPECT_EQ(cell(1, 3), "'run");
 
-  shell::PushText("^kept");
+  core::PushText("^kept");
   StoreLabelChecked(2, 1);
   EXPECT_EQ(cell(2, 1), "'^kept") << "the label form keeps a leading prefix character as text";
 
   gWorksheet.protectionOn = true;
-  shell::PushLong(5);
+  core::PushLong(5);
   StoreValueChecked(3, 1);
   EXPECT_EQ(cell(3, 1), "none");
-  EXPECT_EQ(gCellEntry.message, shell::Msg::ProtectedCell);
-  EXPECT_EQ(shell::StackLevel(), 0) << "a refused value is popped";
+  EXPECT_EQ(gCellEntry.message, core::Msg::ProtectedCell);
+  EXPECT_EQ(core::StackLevel(), 0) << "a refused value is popped";
 
   gWorksheet.protectionOn = false;
   gCellEntry.protectionByte = perm::TypeChange;
-  shell::PushLong(5);
+  core::PushLong(5);
   StoreEnteredValue(1, 1);  // a program label cannot become a number
   EXPECT_EQ(gCellEntry.status, -1);
-  EXPECT_EQ(gCellEntry.message, shell::Msg::SecuredCell);
+  EXPECT_EQ(gCellEntry.message, core::Msg::SecuredCell);
   EXPECT_EQ(cell(1, 1), "'run");
-  EXPECT_EQ(shell::StackLevel(), 0);
+  EXPECT_EQ(core::StackLevel(), 0);
 }
 
 }  // namespace

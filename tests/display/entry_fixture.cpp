@@ -1,9 +1,10 @@
 // entry_fixture.cpp: the worksheet and helpers of the entry tests.
 #include "display/entry_fixture.h"
 
+#include "core/international_settings.h"
+#include "core/string_stack.h"
 #include "display/cell_entry.h"
 #include "display/entry_template.h"
-#include "display/international_settings.h"
 #include "display/range_commands.h"
 #include "display/screen_output.h"
 #include "display/value_format.h"
@@ -16,7 +17,6 @@
 #include "formula/value_text.h"
 #include "harness/headless_platform.h"
 #include "shell/main_loop.h"
-#include "shell/string_stack.h"
 #include "store/cell_store.h"
 #include "store/virtual_memory.h"
 
@@ -28,7 +28,7 @@ void EntryTest::SetUp() {
   display::resetWorksheetDisplay();
   display::ResetWindowLayout();
   display::resetZeroDisplay();
-  display::ResetInternationalSettings();
+  core::ResetInternationalSettings();
   display::ResetCellEntry();
   display::ResetTemplates();
   display::ResetRangeCommands();
@@ -47,7 +47,7 @@ void EntryTest::typeAt(int column, int row, const std::string& keys) {
   pointerAt(column, row);
   harness::typeKeys(keys);
   while (harness::keysLeft()) shell::MainLoopTurn();
-  EXPECT_EQ(shell::StackLevel(), 0) << keys;
+  EXPECT_EQ(core::StackLevel(), 0) << keys;
 }
 
 void EntryTest::pointerAt(int column, int row) {
@@ -68,13 +68,13 @@ std::string EntryTest::cell(int column, int row) {
   }
   if (store::isTextKind(flags)) {
     store::PushCellEditText();
-    std::string text(shell::TopText());
-    shell::Pop();
+    std::string text(core::TopText());
+    core::Pop();
     return text;
   }
   formula::PushCellValue(column, row);
-  std::string out = formula::DescribeValue(shell::StackLevel());
-  shell::Pop();
+  std::string out = formula::DescribeValue(core::StackLevel());
+  core::Pop();
   return out;
 }
 

@@ -2,15 +2,13 @@
 // table and from date, time and yes/no formats, the numeric picture's
 // decimal point, the date picture's separators, the editing keys inside a
 // picture, and validation formulas with the transfer cell.
-#include "display/entry_template.h"
-
 #include <gtest/gtest.h>
-
 #include <string>
 
+#include "core/international_settings.h"
 #include "display/cell_entry.h"
 #include "display/entry_fixture.h"
-#include "display/international_settings.h"
+#include "display/entry_template.h"
 #include "display/value_format.h"
 #include "formula/date_time.h"
 #include "harness/headless_platform.h"
@@ -57,7 +55,7 @@ class Template : public entrytest::EntryTest {
 
 TEST_F(Template, ADatePictureFromTheFormat) {
   numberCell(1, 1, 0, attr::FillBlank, 0, nf::DateTime | datecode::LongDate);
-  gInternational.dateMode = 1;
+  core::gInternational.dateMode = 1;
   EXPECT_EQ(lineAfter(1, 1, "1/2/95", "~"), "01/02/95") << "a separator after one digit pads the field";
   EXPECT_EQ(cell(1, 1), "LONG " + std::to_string(formula::DateToSerial(95, 1, 2)));
   EXPECT_EQ(screenRow(5), "1   01/02/95");
@@ -92,8 +90,8 @@ TEST_F(Template, PicturesOfTheDateAndTimeFormats) {
   };
   for (const Case& c : cases) {
     numberCell(2, 2, 0, 0, 0, static_cast<std::uint16_t>(nf::DateTime | c.code));
-    gInternational.dateMode = c.dateMode;
-    gInternational.timeMode = c.timeMode;
+    core::gInternational.dateMode = c.dateMode;
+    core::gInternational.timeMode = c.timeMode;
     FindTemplate(2, 2);
     EXPECT_TRUE(gTemplate.active);
     EXPECT_STREQ(gTemplate.picture, c.picture) << c.code;

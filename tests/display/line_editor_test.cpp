@@ -1,16 +1,14 @@
 // The line editor in cell entry: the editing keys, the keys that end an
 // entry in each start mode, F9, F2, and editing in the cell.
-#include "display/line_editor.h"
-
 #include <gtest/gtest.h>
-
 #include <string>
 
+#include "core/string_stack.h"
 #include "display/cell_entry.h"
 #include "display/entry_fixture.h"
+#include "display/line_editor.h"
 #include "display/worksheet_display.h"
 #include "harness/headless_platform.h"
-#include "shell/string_stack.h"
 
 namespace {
 

@@ -3,13 +3,13 @@
 // window origin, End jumps, hidden columns, titles, Scroll Lock, Tab stops,
 // the restricted modes, two windows and F6, GOTO, and the batching of waiting
 // keys into one draw. What the screen shows is read back from video memory.
-#include "display/pointer_movement.h"
-
 #include <gtest/gtest.h>
-
 #include <string>
 #include <string_view>
 
+#include "core/string_stack.h"
+#include "display/pointer_movement.h"
+#include "display/range_prompt.h"
 #include "display/screen_output.h"
 #include "display/value_format.h"
 #include "display/window_layout.h"
@@ -20,9 +20,7 @@
 #include "macro/macro_engine.h"
 #include "platform/keyboard.h"
 #include "shell/main_loop.h"
-#include "shell/string_stack.h"
 #include "store/cell_store.h"
-#include "store/range_prompt.h"
 #include "store/ranges.h"
 #include "store/store_fixture.h"
 
@@ -49,7 +47,7 @@ class PointerTest : public storetest::StoreTest {
     resetWorksheetDisplay();
     formula::ResetRecalculation();
     resetPointerMovement();
-    store::ResetRangePrompt();
+    display::ResetRangePrompt();
     for (int s = 0; s < kColourSlots; ++s) gScreen.colours[s] = static_cast<std::uint8_t>(0x10 + s);
     redrawAll();
   }
@@ -63,7 +61,7 @@ class PointerTest : public storetest::StoreTest {
   static void press(std::string_view keys) {
     harness::typeKeys(keys);
     while (harness::keysLeft()) shell::MainLoopTurn();
-    EXPECT_EQ(shell::StackLevel(), 0) << keys;
+    EXPECT_EQ(core::StackLevel(), 0) << keys;
   }
 
   static void pointerAt(int column, int row) {
@@ -196,7 +194,7 @@ TEST_F(PointerTest, TitlesStopThePointerInReadyButNotInPoint) {
 
   // POINT mode: the range prompt's pointer enters the titles.
   harness::typeKeys("{LEFT}{UP}~");
-  EXPECT_EQ(store::PromptRange(), store::kRangeAccepted);
+  EXPECT_EQ(display::PromptRange(), display::kRangeAccepted);
   EXPECT_EQ(store::gCurrentRange.firstColumn, 2);
   EXPECT_EQ(store::gCurrentRange.firstRow, 2);
   EXPECT_EQ(store::gCurrentRange.lastColumn, 3);
@@ -535,7 +533,7 @@ TEST_F(PointerTest, GotoACellOffTheScreenMakesItTheTopLeftCell) {
 
 TEST_F(PointerTest, GotoARangeNameTakesItsFirstCell) {
   store::gCurrentRange = {4, 30, 6, 40};
-  shell::PushText("totals");
+  core::PushText("totals");
   store::CreateRangeName();
   store::gCurrentRange = {1, 1, 1, 1};
   press("{GOTO}TOTALS~");

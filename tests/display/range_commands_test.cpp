@@ -1,14 +1,12 @@
 // The range commands over a store-built sheet: Prot and Unprot with the
 // preparation of the range, Mod, Just, Label, taB, Input and DeOvr, and the
 // range mode of the Format command.
-#include "display/range_commands.h"
-
 #include <gtest/gtest.h>
-
 #include <string>
 
 #include "display/cell_entry.h"
 #include "display/entry_fixture.h"
+#include "display/range_commands.h"
 #include "display/value_format.h"
 #include "display/window_layout.h"
 #include "display/worksheet_display.h"
@@ -203,7 +201,7 @@ TEST_F(RangeCommand, InputStartsTheInputRangeAtItsFirstCell) {
   EXPECT_EQ(gWorksheet.pointerColumn, 3);
   EXPECT_EQ(gWorksheet.pointerRow, 3);
   EXPECT_EQ(screenRow(1).substr(0, 3), "C3:");
-  EXPECT_EQ(macro::nextKey(), shell::key::Right) << "the first key steps on to an input cell";
+  EXPECT_EQ(macro::nextKey(), core::key::Right) << "the first key steps on to an input cell";
 
   ResetRangeCommands();
   rangeIs(4, 3, 5, 5);

@@ -1,15 +1,13 @@
 // The text a cell shows in a column: numbers in every format, dates and
 // times in each international mode, labels of each alignment, errors, input
 // fills, bars, zero display, and the Format command's choices.
-#include "display/value_format.h"
-
 #include <gtest/gtest.h>
-
 #include <cstring>
 #include <string>
 
-#include "display/international_settings.h"
+#include "core/international_settings.h"
 #include "display/screen_output.h"
+#include "display/value_format.h"
 #include "display/window_layout.h"
 #include "formula/date_time.h"
 #include "store/cell_store.h"
@@ -39,7 +37,7 @@ class ValueFormat : public storetest::StoreTest {
     StoreTest::SetUp();
     resetScreenOutput();
     ResetWindowLayout();
-    ResetInternationalSettings();
+    core::ResetInternationalSettings();
     resetZeroDisplay();
   }
 
@@ -138,19 +136,19 @@ TEST_F(ValueFormat, NumbersInEachFormat) {
 }
 
 TEST_F(ValueFormat, ParenthesesAndCurrencyFollowTheInternationalSettings) {
-  gInternational.parenthesesAllowed = true;
+  core::gInternational.parenthesesAllowed = true;
   EXPECT_EQ(show(-1234, kComma0, 9), "  (1,234)") << "the whole column, no margin";
   EXPECT_EQ(show(1234, kComma0, 9), "   1,234 ");
-  gInternational.parenthesesAllowed = false;
-  gInternational.currencyChar = '$';
-  gInternational.currencyBefore = true;
+  core::gInternational.parenthesesAllowed = false;
+  core::gInternational.currencyChar = '$';
+  core::gInternational.currencyBefore = true;
   EXPECT_EQ(show(-12, kCurrency2, 10), "  -$12.00 ");
-  gInternational.currencyBefore = false;
+  core::gInternational.currencyBefore = false;
   EXPECT_EQ(show(-12, kCurrency2, 10), "  -12.00$ ");
-  gInternational.decimalPointChar = ',';
-  gInternational.thousandsSeparatorChar = '.';
+  core::gInternational.decimalPointChar = ',';
+  core::gInternational.thousandsSeparatorChar = '.';
   EXPECT_EQ(show(1234.5, kCurrency2, 12), "  1.234,50$ ");
-  gInternational.thousandsSeparatorChar = ' ';
+  core::gInternational.thousandsSeparatorChar = ' ';
   EXPECT_EQ(show(1234.5, kCurrency2, 12), "  1 234,50$ ");
 }
 
@@ -184,8 +182,8 @@ TEST_F(ValueFormat, DatesAndTimesInEachMode) {
       {4, "90-03-04", "03-04", "18h00m05s", "18h00m"},
   };
   for (const ModeCase& m : modes) {
-    gInternational.dateMode = m.mode;
-    gInternational.timeMode = m.mode;
+    core::gInternational.dateMode = m.mode;
+    core::gInternational.timeMode = m.mode;
     EXPECT_EQ(show(d1990, date(4), 9), std::string(m.longDate) + " ") << m.mode;
     EXPECT_EQ(show(d1990, date(5), 6), std::string(m.shortDate) + " ") << m.mode;
     EXPECT_EQ(show(evening, date(8), 10), std::string(10 - 1 - std::strlen(m.longTime), ' ') + m.longTime + " ")
@@ -329,10 +327,10 @@ TEST_F(ValueFormat, FormatNumberAndValues) {
   EXPECT_EQ(text(formatNumber(0, 2 | nf::Percent, 12, out)), "1234.50%") << "no multiplication";
   EXPECT_EQ(text(formatNumber(0, 0, 3, out)), "***");
   // Fixed n in 40 positions, for texts made from numbers.
-  EXPECT_EQ(text(formatValue(2.0 / 3, 0, 2, 40, out)), "0.67");
-  EXPECT_EQ(text(formatValue(-2.5, 0, nf::Integer, 40, out)), "-3");
-  EXPECT_EQ(text(formatValue(1e50, 0, 2 | nf::Point, 40, out)), std::string(40, '*'));
-  EXPECT_EQ(text(formatValue(std::int32_t{-42}, 0, 1 | nf::Point, 40, out)), "-42.0");
+  EXPECT_EQ(text(core::formatValue(2.0 / 3, 0, 2, 40, out)), "0.67");
+  EXPECT_EQ(text(core::formatValue(-2.5, 0, nf::Integer, 40, out)), "-3");
+  EXPECT_EQ(text(core::formatValue(1e50, 0, 2 | nf::Point, 40, out)), std::string(40, '*'));
+  EXPECT_EQ(text(core::formatValue(std::int32_t{-42}, 0, 1 | nf::Point, 40, out)), "-42.0");
 }
 
 TEST_F(ValueFormat, LayoutOfDigitTexts) {
@@ -354,7 +352,7 @@ TEST_F(ValueFormat, LayoutOfDigitTexts) {
   };
   for (const Case& c : cases) {
     char field[32];
-    bool fits = layoutNumber(c.digits, field, c.usable, c.formatKind, c.numberFormat);
+    bool fits = core::layoutNumber(c.digits, field, c.usable, c.formatKind, c.numberFormat);
     if (c.expected == nullptr) {
       EXPECT_FALSE(fits) << c.digits;
     } else {

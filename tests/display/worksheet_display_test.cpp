@@ -1,15 +1,13 @@
 // The worksheet screen drawn from a small sheet in the store and read back
 // from video memory: borders, spilling labels, the pointer, the status line,
 // two windows and frozen titles.
-#include "display/worksheet_display.h"
-
 #include <gtest/gtest.h>
-
 #include <string>
 
 #include "display/screen_output.h"
 #include "display/value_format.h"
 #include "display/window_layout.h"
+#include "display/worksheet_display.h"
 #include "formula/recalculation.h"
 #include "harness/headless_platform.h"
 #include "platform/keyboard.h"

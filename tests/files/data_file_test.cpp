@@ -2,14 +2,14 @@
 // sheet's extent, Combine in its three modes with and without a named range,
 // link refresh, the open modes and reservations, and every failure with the
 // message the user sees. Files are built by data_file_writer.
-#include "files/data_file.h"
-
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
+#include "core/run_state.h"
+#include "core/string_stack.h"
 #include "display/worksheet_display.h"
+#include "files/data_file.h"
 #include "files/data_file_writer.h"
 #include "files/file_stream.h"
 #include "files/lzw_stream.h"
@@ -21,7 +21,6 @@
 #include "harness/headless_platform.h"
 #include "platform/dos_files.h"
 #include "shell/startup.h"
-#include "shell/string_stack.h"
 #include "store/cell_store.h"
 #include "store/ranges.h"
 
@@ -72,8 +71,8 @@ class DataFile : public formulatest::FormulaTest {
     if (!store::CellFound()) return "none";
     if ((store::gCurrentCell.flags & store::kValueStateMask) == store::kStateEmpty) return "EMPTY";
     formula::PushCellValue(column, row);
-    std::string out = formula::DescribeValue(shell::StackLevel());
-    shell::Pop();
+    std::string out = formula::DescribeValue(core::StackLevel());
+    core::Pop();
     return out;
   }
   static std::uint16_t flags(int column, int row) {
@@ -172,7 +171,7 @@ TEST_F(DataFile, GetStoresEveryRecordType) {
   EXPECT_EQ(store::CheckCellStore(), 0);
 
   EXPECT_TRUE(display::gWorksheet.protectionOn) << "protection comes back after loading";
-  EXPECT_EQ(std::string(shell::gStartup.dataFileName), name);
+  EXPECT_EQ(std::string(core::gRun.dataFileName), name);
   ASSERT_NE(gDataFile.held, nullptr);
   EXPECT_TRUE(gDataFile.reserved);
   EXPECT_EQ(updateOpen(name.c_str()), nullptr) << "another program cannot open it for writing";
@@ -249,7 +248,7 @@ TEST_F(DataFile, AGetReplacesTheHeldFile) {
   ASSERT_EQ(LoadDataFile(first.c_str(), kLoadGet, nullptr), 0) << "the held file is released first: no question";
   ASSERT_EQ(LoadDataFile(second.c_str(), kLoadGet, nullptr), 0);
   EXPECT_EQ(cell(1, 1), "LONG 2");
-  EXPECT_EQ(std::string(shell::gStartup.dataFileName), second);
+  EXPECT_EQ(std::string(core::gRun.dataFileName), second);
   Stream* s = updateOpen(first.c_str());
   EXPECT_NE(s, nullptr) << "the first file is no longer reserved";
   streamClose(s);
@@ -286,7 +285,7 @@ TEST_F(DataFile, AFileReservedElsewhereIsNotLoadedWhenTheUserSaysNo) {
   EXPECT_FALSE(harness::keysLeft());
   EXPECT_EQ(cell(1, 1), "none");
   EXPECT_EQ(gDataFile.held, nullptr);
-  EXPECT_EQ(shell::gStartup.dataFileName[0], '\0');
+  EXPECT_EQ(core::gRun.dataFileName[0], '\0');
 
   gDataFileSettings.loadReadOnlySilently = true;  // no question: straight in
   ASSERT_EQ(LoadDataFile(name.c_str(), kLoadGet, nullptr), 0);
@@ -335,9 +334,9 @@ TEST_F(DataFile, FailuresShowTheirMessageAndLoadNothingFurther) {
     std::string name = file(c.file, c.bytes);
     EXPECT_EQ(failingLoad(name, kLoadGet), std::string(c.message) + ": " + name) << c.file;
     EXPECT_EQ(gDataFile.held, nullptr) << c.file;
-    EXPECT_EQ(shell::gStartup.dataFileName[0], '\0') << c.file;
+    EXPECT_EQ(core::gRun.dataFileName[0], '\0') << c.file;
     EXPECT_EQ(store::CheckCellStore(), 0) << c.file;
-    EXPECT_EQ(shell::StackLevel(), 0) << c.file;
+    EXPECT_EQ(core::StackLevel(), 0) << c.file;
     EXPECT_FALSE(gLzw.decoder.active) << c.file;
   }
   std::string missing = dosName("NONE.DAT");
@@ -379,7 +378,7 @@ TEST_F(DataFile, CombineCopiesTheFileToTheCellPointer) {
   EXPECT_EQ(cell(5, 6), "STRING \"kept\"") << "Combine skips empty cells";
   EXPECT_EQ(cell(2, 2), "none") << "nothing at the file's own addresses";
   EXPECT_EQ(gDataFile.held, nullptr) << "a combined file is not held";
-  EXPECT_EQ(shell::gStartup.dataFileName[0], '\0');
+  EXPECT_EQ(core::gRun.dataFileName[0], '\0');
 }
 
 TEST_F(DataFile, CombineAddsAndSubtractsNumbersOnly) {
@@ -420,7 +419,7 @@ TEST_F(DataFile, CombineAddsAndSubtractsNumbersOnly) {
     EXPECT_EQ(cell(1, 3), c.a3) << c.mode;
     EXPECT_EQ(cell(1, 4), c.a4) << c.mode;
     EXPECT_EQ(cell(2, 1), c.b1) << c.mode;
-    EXPECT_EQ(shell::StackLevel(), 0);
+    EXPECT_EQ(core::StackLevel(), 0);
   }
 }
 
@@ -517,7 +516,7 @@ TEST_F(DataFileLinks, RefreshByAddressAndByRangeName) {
   EXPECT_EQ(source(100), std::make_pair(2, 2)) << "delivered, then made positive again";
   EXPECT_EQ(source(101), std::make_pair(0, 5)) << "a link by name is resolved anew each time";
   EXPECT_EQ(source(103), std::make_pair(9, 9));
-  EXPECT_EQ(shell::StackLevel(), 0);
+  EXPECT_EQ(core::StackLevel(), 0);
   EXPECT_EQ(gDataFile.held, nullptr);
 }
 
@@ -552,9 +551,9 @@ TEST_F(DataFileLinks, TheWorkCellLeavesItsValueOnTheStack) {
     std::string fileName = dosName(c.file);
     link(kLinkWorkRow, c.column, c.row, 0, 0, c.rangeName, fileName);
     EXPECT_EQ(refresh(fileName, kLinkWorkRow, kLinkWorkRow) == 0, c.ok) << c.value;
-    ASSERT_EQ(shell::StackLevel(), 1) << c.value;
+    ASSERT_EQ(core::StackLevel(), 1) << c.value;
     EXPECT_EQ(formula::DescribeValue(1), c.value);
-    shell::Pop();
+    core::Pop();
   }
 }
 

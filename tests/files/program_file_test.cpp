@@ -1,10 +1,7 @@
 // Program files: an application written from the store loads back with its
 // cells, texts, styles, names, layout, settings and formulas; broken files end
 // the real program with their message and never crash it.
-#include "files/program_file.h"
-
 #include <gtest/gtest.h>
-
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -15,9 +12,11 @@
 #include <utility>
 #include <vector>
 
+#include "core/string_stack.h"
 #include "display/value_format.h"
 #include "display/window_layout.h"
 #include "files/lzw_stream.h"
+#include "files/program_file.h"
 #include "files/program_fixture.h"
 #include "formula/code_builder.h"
 #include "formula/evaluator.h"
@@ -27,7 +26,6 @@
 #include "harness/run_session.h"
 #include "platform/host.h"
 #include "shell/menu_block.h"
-#include "shell/string_stack.h"
 #include "store/cell_store.h"
 #include "store/ranges.h"
 #include "store/store_fixture.h"
@@ -89,7 +87,7 @@ class ProgramFile : public storetest::StoreTest {
     formula::LinkLoadedFormula(b2.data(), static_cast<int>(b2.size()), 2, 2);
     formula::LinkLoadedFormula(b3.data(), static_cast<int>(b3.size()), 2, 3);
     gCurrentRange = {2, 1, 2, 3};
-    shell::PushText("AMOUNTS");
+    core::PushText("AMOUNTS");
     CreateRangeName();
     display::gWindows.columnWidth[3] = 14;
     display::setHidden(4, true);
@@ -138,7 +136,7 @@ TEST_F(ProgramFile, AnApplicationLoadsBackAsItWasWritten) {
   display::formatCellForDisplay(2, 1, 9, 0, &t);
   EXPECT_EQ(std::string(t.text, static_cast<std::size_t>(t.length)), "    5.00 ");
 
-  shell::PushText("AMOUNTS");
+  core::PushText("AMOUNTS");
   EXPECT_GT(FindRangeName(), 0);
   EXPECT_EQ(gCurrentRange.lastRow, 3);
   EXPECT_EQ(display::columnWidth(3, 0), 14);

@@ -1,11 +1,10 @@
 // Typed entries compiled and evaluated once, as a cell entry is: what value
 // each leaves, whether it was a number or a formula, and the errors.
 #include <gtest/gtest.h>
-
 #include <string>
 
+#include "core/string_stack.h"
 #include "formula/formula_fixture.h"
-#include "shell/string_stack.h"
 
 namespace {
 
@@ -102,11 +101,11 @@ TEST_F(CompileFormulaTest, NumbersAreEntriesWithoutCode) {
 }
 
 TEST_F(CompileFormulaTest, AFormulasResultIsInMemory) {
-  shell::PushText("A1*1.5");
+  core::PushText("A1*1.5");
   ASSERT_EQ(CompileFormula().kind, EntryKind::Formula);
-  EXPECT_EQ(shell::TopKind(), shell::kKindReal) << "never left pending";
-  EXPECT_EQ(shell::TopReal(), 15.0);
-  shell::Pop();
+  EXPECT_EQ(core::TopKind(), core::kKindReal) << "never left pending";
+  EXPECT_EQ(core::TopReal(), 15.0);
+  core::Pop();
 }
 
 TEST_F(CompileFormulaTest, ErrorsLeaveNothingAndTellWhere) {

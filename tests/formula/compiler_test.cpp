@@ -1,18 +1,16 @@
 // The formula compiler: number text, the code of formulas (as listings),
 // syntax errors with their positions, the database window, code limits, and
 // typed file links.
-#include "formula/compiler.h"
-
 #include <gtest/gtest.h>
-
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "display/international_settings.h"
+#include "core/international_settings.h"
+#include "core/string_stack.h"
 #include "formula/code_listing.h"
+#include "formula/compiler.h"
 #include "formula/value_text.h"
-#include "shell/string_stack.h"
 #include "store/cell_store.h"
 #include "store/ranges.h"
 #include "store/store_fixture.h"
@@ -26,9 +24,9 @@ using namespace formula;
 class TextToNumberTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    shell::ResetStack();
+    core::ResetStack();
     ResetCompiler();
-    display::ResetInternationalSettings();
+    core::ResetInternationalSettings();
   }
 };
 using TextToNumberCases = TextToNumberTest;
@@ -36,10 +34,10 @@ using TextToNumberCases = TextToNumberTest;
 // The converted top item as text: "INT 5", "LONG 40000", "REAL 0.25" (the
 // shortest text that reads back as the same double), "ERR".
 std::string converted(const std::string& text) {
-  shell::PushText(text);
+  core::PushText(text);
   TextToNumber();
-  std::string out = DescribeValue(shell::StackLevel());
-  shell::Pop();
+  std::string out = DescribeValue(core::StackLevel());
+  core::Pop();
   return out;
 }
 
@@ -97,27 +95,27 @@ TEST_F(TextToNumberCases, ValuesAreTheCorrectlyRoundedDoubleOfEighteenDigits) {
 }
 
 TEST_F(TextToNumberCases, CurrencyAndSeparatorsComeFromTheSettings) {
-  display::gInternational.currencyChar = '$';
+  core::gInternational.currencyChar = '$';
   EXPECT_EQ(converted("$12"), "INT 12");
   EXPECT_EQ(converted(" 12$ "), "INT 12");
   EXPECT_EQ(converted("$1,234.50"), "REAL 1234.5");
   EXPECT_EQ(converted("$$12"), "ERR");
   EXPECT_EQ(converted("($12)"), "ERR") << "the currency stands outside the parentheses";
   EXPECT_EQ(converted("$(12)"), "INT -12");
-  display::gInternational.decimalPointChar = ',';
-  display::gInternational.thousandsSeparatorChar = '.';
+  core::gInternational.decimalPointChar = ',';
+  core::gInternational.thousandsSeparatorChar = '.';
   EXPECT_EQ(converted("1.234,5"), "REAL 1234.5");
   EXPECT_EQ(converted("1,234.5"), "ERR");
 }
 
 TEST_F(TextToNumberCases, OnlyAStringIsConverted) {
-  shell::PushInteger(5);
+  core::PushInteger(5);
   TextToNumber();
-  EXPECT_EQ(shell::TopKind(), shell::kKindInteger);
-  EXPECT_EQ(shell::TopInteger(), 5);
-  shell::PushText("12");
+  EXPECT_EQ(core::TopKind(), core::kKindInteger);
+  EXPECT_EQ(core::TopInteger(), 5);
+  core::PushText("12");
   TextToNumber();
-  EXPECT_EQ(shell::StackLevel(), 2) << "converted in place";
+  EXPECT_EQ(core::StackLevel(), 2) << "converted in place";
 }
 
 // ---- Formulas ---------------------------------------------------------------------
@@ -127,7 +125,7 @@ class CompilerTest : public storetest::StoreTest {
   void SetUp() override {
     StoreTest::SetUp();
     ResetCompiler();
-    display::ResetInternationalSettings();
+    core::ResetInternationalSettings();
   }
 };
 using CompilerCode = CompilerTest;
@@ -285,7 +283,7 @@ TEST_F(CompilerCode, ChooseJumpsOverTheOtherChoices) {
 
 TEST_F(CompilerCode, RangeNamesAreReferences) {
   store::gCurrentRange = {2, 2, 2, 4};
-  shell::PushText("prices");
+  core::PushText("prices");
   store::CreateRangeName();
   store::gCurrentRange = {7, 7, 7, 7};
   expectCode({
@@ -293,7 +291,7 @@ TEST_F(CompilerCode, RangeNamesAreReferences) {
       {"PRICES*2", "CELL B2  INT 2  *"},
   });
   EXPECT_EQ(store::gCurrentRange.firstColumn, 7) << "the current range is left alone";
-  EXPECT_EQ(shell::StackLevel(), 0);
+  EXPECT_EQ(core::StackLevel(), 0);
 }
 
 TEST_F(CompilerErrors, EachErrorEndsAtItsPosition) {
@@ -336,11 +334,11 @@ TEST_F(CompilerErrors, EachErrorEndsAtItsPosition) {
 }
 
 TEST_F(CompilerErrors, ParsingLeavesTheStackAsItWas) {
-  shell::PushText("below");
+  core::PushText("below");
   for (const char* text : {"A1+B1", "@SUM(A1..B2,C3)", "XYZ+1", "@VLOOKUP(1,2,3)"}) {
     code(text);
-    EXPECT_EQ(shell::StackLevel(), 1) << text;
-    EXPECT_EQ(shell::TopText(), "below") << text;
+    EXPECT_EQ(core::StackLevel(), 1) << text;
+    EXPECT_EQ(core::TopText(), "below") << text;
   }
 }
 
@@ -404,7 +402,7 @@ TEST_F(CompilerLinks, LinkTextsOfAddressesAndNames) {
   for (const char* text : {"<<>>A1", "<<DATA>>", "<<DATA A1", "++<<DATA>>A1", "1+<<DATA>>A1", "<DATA>>A1", "A1"}) {
     EXPECT_EQ(linkText(text), "") << text;
   }
-  EXPECT_EQ(shell::StackLevel(), 0);
+  EXPECT_EQ(core::StackLevel(), 0);
 }
 
 }  // namespace

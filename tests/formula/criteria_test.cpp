@@ -3,17 +3,16 @@
 // names the records), the criteria program's layout, stepping through the
 // matching records, and the results of @DSUM .. @DSTD.
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
+#include "core/string_stack.h"
 #include "formula/code_builder.h"
 #include "formula/code_listing.h"
 #include "formula/compiler.h"
 #include "formula/criteria.h"
 #include "formula/evaluator.h"
 #include "formula/formula_fixture.h"
-#include "shell/string_stack.h"
 #include "store/cell_store.h"
 
 namespace {
@@ -203,7 +202,7 @@ TEST_F(CriteriaTest, NextMatchingRecordStepsBothWaysToTheEnd) {
   EXPECT_EQ(walk(-1, 1), (std::vector<int>{0, 1, 5}));
   EXPECT_EQ(walk(6, -1), (std::vector<int>{5, 1, 0}));
   EXPECT_EQ(walk(2, 1), (std::vector<int>{5})) << "from a record on";
-  EXPECT_EQ(shell::StackLevel(), 0);
+  EXPECT_EQ(core::StackLevel(), 0);
 }
 
 TEST_F(CriteriaTest, DatabaseFunctionResults) {

@@ -1,13 +1,11 @@
 // The date system (serials, times of day, date and time text) and the date
 // and time @functions, with the clock fixed.
-#include "formula/date_time.h"
-
 #include <gtest/gtest.h>
-
 #include <chrono>
 #include <string>
 
-#include "display/international_settings.h"
+#include "core/international_settings.h"
+#include "formula/date_time.h"
 #include "formula/formula_fixture.h"
 #include "platform/clock.h"
 
@@ -348,7 +346,7 @@ TEST_F(DateFunctionsTest, DateValueFollowsTheDateMode) {
       {4, "@DATEVALUE(\"12-JAN-90\")", "LONG 32885"},  // the named forms in every mode
   };
   for (const auto& c : cases) {
-    display::gInternational.dateMode = c.mode;
+    core::gInternational.dateMode = c.mode;
     EXPECT_EQ(entry(c.text), c.expected) << c.text << " in mode " << c.mode;
   }
 }
@@ -374,7 +372,7 @@ TEST_F(DateFunctionsTest, TimeValueFollowsTheTimeMode) {
       {4, "@TIMEVALUE(\"18.00\")", "ERR"},
   };
   for (const auto& c : cases) {
-    display::gInternational.timeMode = c.mode;
+    core::gInternational.timeMode = c.mode;
     EXPECT_EQ(entry(c.text), c.expected) << c.text << " in mode " << c.mode;
   }
 }

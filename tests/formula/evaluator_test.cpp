@@ -1,18 +1,16 @@
 // The evaluator on hand-written code: value types and their promotion, the
 // error values, strings in arithmetic, the comparison tolerance, @CHOOSE, and
 // the recalculation chain with its faults, linking and row renumbering.
-#include "formula/evaluator.h"
-
 #include <gtest/gtest.h>
-
 #include <cmath>
 #include <string>
 
+#include "core/string_stack.h"
 #include "formula/code_builder.h"
+#include "formula/evaluator.h"
 #include "formula/formula_code.h"
 #include "formula/value_text.h"
 #include "formula/values.h"
-#include "shell/string_stack.h"
 #include "store/cell_store.h"
 #include "store/store_fixture.h"
 
@@ -32,15 +30,15 @@ class Evaluator : public storetest::StoreTest {
 // The value on top as text ("INT 3", "REAL 0.25" ...), popped.
 std::string result() {
   std::string out = DescribeValue(topLevel());
-  shell::Pop();
+  core::Pop();
   return out;
 }
 
 std::string run(Code c) {
   c.fend();
-  int before = shell::StackLevel();
+  int before = core::StackLevel();
   RunStandalone(c.data());
-  EXPECT_EQ(shell::StackLevel(), before + 1);
+  EXPECT_EQ(core::StackLevel(), before + 1);
   return result();
 }
 
@@ -185,7 +183,7 @@ TEST_F(Evaluator, TheChainStoresEveryCellAndAFaultStaysInItsCell) {
   EXPECT_EQ(cellValue(5, 1), "STRING \"ab\"");
   EXPECT_EQ(cellValue(6, 1), "LONG 3") << "integer division truncates in integer mode";
   EXPECT_EQ(cellValue(7, 1), "ERR") << "a 32-bit overflow in integer mode";
-  EXPECT_EQ(shell::StackLevel(), 0);
+  EXPECT_EQ(core::StackLevel(), 0);
   // The results change with the input, through the linked chain.
   storetest::putReal(1, 1, 1);
   RunChain();

@@ -1,10 +1,10 @@
 // formula_fixture.cpp: the worksheet and entries of the formula tests.
 #include "formula/formula_fixture.h"
 
-#include "display/international_settings.h"
+#include "core/international_settings.h"
+#include "core/string_stack.h"
 #include "formula/evaluator.h"
 #include "formula/value_text.h"
-#include "shell/string_stack.h"
 
 namespace formulatest {
 
@@ -14,21 +14,21 @@ void FormulaTest::SetUp() {
   StoreTest::SetUp();
   ResetEvaluator();
   ResetCompiler();
-  display::ResetInternationalSettings();
+  core::ResetInternationalSettings();
 }
 
 std::string FormulaTest::entry(const std::string& text, EntryKind* kind) {
-  int before = shell::StackLevel();
-  shell::PushText(text);
+  int before = core::StackLevel();
+  core::PushText(text);
   CompileResult r = CompileFormula();
   if (kind != nullptr) *kind = r.kind;
   if (r.kind == EntryKind::Error) {
-    EXPECT_EQ(shell::StackLevel(), before) << text;
+    EXPECT_EQ(core::StackLevel(), before) << text;
     return "error at " + std::to_string(gCompiler.errorPosition);
   }
-  EXPECT_EQ(shell::StackLevel(), before + 1) << text << ": one value replaces the text";
-  std::string out = DescribeValue(shell::StackLevel());
-  shell::Pop();
+  EXPECT_EQ(core::StackLevel(), before + 1) << text << ": one value replaces the text";
+  std::string out = DescribeValue(core::StackLevel());
+  core::Pop();
   return out;
 }
 

@@ -2,15 +2,15 @@
 // worksheets: @VLOOKUP, @HLOOKUP, @INDEX, @COLS, @ROWS, @S, @N, @CELL,
 // @CELLPOINTER, @@ and @APP.
 #include <gtest/gtest.h>
-
 #include <cstdio>
 #include <string>
 
+#include "core/run_state.h"
+#include "core/string_stack.h"
 #include "display/worksheet_display.h"
 #include "formula/formula_fixture.h"
 #include "harness/headless_platform.h"
 #include "shell/startup.h"
-#include "shell/string_stack.h"
 #include "store/cell_store.h"
 #include "store/range_address.h"
 #include "store/ranges.h"
@@ -205,7 +205,7 @@ TEST_F(LookupFunctionsTest, CellAttributes) {
   putPrefixedLabel(5, 20, "'left", true);
   addFlags(1, 1, store::kProtectedBit);  // A1 protected, B1 not
   putLabel(1, 30, "TYPE" + std::string(300, ' '));  // a longer attribute than any
-  std::snprintf(shell::gStartup.dataFileName, sizeof shell::gStartup.dataFileName, "C:\\WORK\\SALES.WK1");
+  std::snprintf(core::gRun.dataFileName, sizeof core::gRun.dataFileName, "C:\\WORK\\SALES.WK1");
   display::setColumnWidths(2, 2, 14);
   display::hideColumns(3, 3, true);
   const Case cases[] = {
@@ -249,7 +249,7 @@ TEST_F(LookupFunctionsTest, CellAttributes) {
   };
   for (const Case& c : cases) EXPECT_EQ(entry(c.text), c.expected) << c.text;
 
-  shell::gStartup.dataFileName[0] = '\0';
+  core::gRun.dataFileName[0] = '\0';
   EXPECT_EQ(entry("@CELL(\"filename\",A1)"), "STRING \"\"") << "no data file yet";
 }
 
@@ -270,7 +270,7 @@ TEST_F(LookupFunctionsTest, CellPointerUsesTheCellUnderThePointer) {
 }
 
 TEST_F(LookupFunctionsTest, IndirectReadsTheFirstCellQuietly) {
-  shell::PushText("TABLE");
+  core::PushText("TABLE");
   store::gCurrentRange = {2, 2, 3, 3};  // B2..C3
   store::CreateRangeName();
   const Case cases[] = {

@@ -2,17 +2,16 @@
 // keep, rounding, the domain errors, NA and ERR, @RAND's range, and the
 // results in integer mode.
 #include <gtest/gtest.h>
-
 #include <set>
 #include <string>
 
+#include "core/string_stack.h"
 #include "formula/code_builder.h"
 #include "formula/evaluator.h"
 #include "formula/formula_code.h"
 #include "formula/formula_fixture.h"
 #include "formula/value_text.h"
 #include "formula/values.h"
-#include "shell/string_stack.h"
 #include "store/store_fixture.h"
 
 namespace {
@@ -187,7 +186,7 @@ TEST_F(MathFunctionsTest, IntegerModeRoundsFunctionResults) {
   auto cell = [](int row) {
     PushCellValue(5, row);
     std::string out = DescribeValue(topLevel());
-    shell::Pop();
+    core::Pop();
     return out;
   };
   EXPECT_EQ(cell(1), "LONG 6") << "3 * 2";

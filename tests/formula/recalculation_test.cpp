@@ -1,18 +1,16 @@
 // Recalculation: which cell blocks a pass evaluates after which changes
 // (counted), the values it leaves, the manual method, iteration and the stop.
-#include "formula/recalculation.h"
-
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
+#include "core/string_stack.h"
 #include "formula/code_builder.h"
 #include "formula/compiler.h"
 #include "formula/evaluator.h"
 #include "formula/formula_fixture.h"
+#include "formula/recalculation.h"
 #include "formula/value_text.h"
-#include "shell/string_stack.h"
 
 namespace {
 
@@ -45,8 +43,8 @@ class Recalculation : public formulatest::FormulaTest {
 
   static std::string value(int column, int row) {
     PushCellValue(column, row);
-    std::string out = DescribeValue(shell::StackLevel());
-    shell::Pop();
+    std::string out = DescribeValue(core::StackLevel());
+    core::Pop();
     return out;
   }
 };
@@ -160,8 +158,8 @@ TEST_F(Recalculation, IterationRepeatsTheCircularPart) {
     EXPECT_EQ(recalculate(), c.blocks) << c.circular << " " << c.limit;
   }
   PushCellValue(3, 1);
-  EXPECT_NEAR(shell::TopReal(), 2.0, 1e-12) << "C1 = C1/2 + 1, iterated, tends to 2";
-  shell::Pop();
+  EXPECT_NEAR(core::TopReal(), 2.0, 1e-12) << "C1 = C1/2 + 1, iterated, tends to 2";
+  core::Pop();
 }
 
 TEST_F(Recalculation, RecalculateFromRunsToTheEndAndTheStopEndsThePass) {

@@ -5,8 +5,11 @@
 #include <cstdlib>
 #include <vector>
 
+#include "core/run_state.h"
+#include "core/string_stack.h"
 #include "display/line_editor.h"
 #include "display/pointer_movement.h"
+#include "display/range_prompt.h"
 #include "display/screen_output.h"
 #include "display/worksheet_display.h"
 #include "macro/key_script.h"
@@ -21,8 +24,6 @@
 #include "shell/key_reader.h"
 #include "shell/prompts.h"
 #include "shell/startup.h"
-#include "shell/string_stack.h"
-#include "store/range_prompt.h"
 
 namespace harness {
 namespace {
@@ -54,12 +55,13 @@ void startHeadless(std::string_view keys) {
   display::resetScreenOutput();
   display::resetWorksheetDisplay();
   display::resetPointerMovement();
-  store::ResetRangePrompt();
+  display::ResetRangePrompt();
   display::gLineEditor = display::LineEditorState{};
   macro::resetMacroState();
   shell::resetPrompts();
-  shell::ResetStack();
+  core::ResetStack();
   shell::gStartup = shell::StartupState{};
+  core::ResetRunState();
   std::snprintf(shell::gStartup.runtimeBaseName, sizeof shell::gStartup.runtimeBaseName, "RUN");
   shell::gStartup.programNameSwitch = 1;
   platform::dosSetCriticalErrorHandler(shell::CriticalErrorHandler);
@@ -69,14 +71,14 @@ void startHeadless(std::string_view keys) {
 void onWait(std::function<void()> hook) { gOnWait = std::move(hook); }
 
 void typeKeys(std::string_view keys) {
-  std::vector<shell::KeyCode> codes;
+  std::vector<core::KeyCode> codes;
   std::string error;
   if (!macro::parseKeyScript(keys, &codes, &error)) {
     std::fprintf(stderr, "test error: bad keys: %s\n", error.c_str());
     std::abort();
   }
   std::vector<std::uint16_t> words;
-  for (shell::KeyCode k : codes) words.push_back(shell::keyWordForKeyCode(k));
+  for (core::KeyCode k : codes) words.push_back(shell::keyWordForKeyCode(k));
   platform::keyboardAddScript(words);
 }
 

@@ -1,14 +1,13 @@
 // Keys in macro notation: what a script of keys types.
-#include "macro/key_script.h"
-
 #include <gtest/gtest.h>
 
+#include "macro/key_script.h"
 #include "macro/keyword_table.h"
 
 namespace {
 
-using shell::KeyCode;
-namespace key = shell::key;
+using core::KeyCode;
+namespace key = core::key;
 
 std::vector<KeyCode> keys(std::string_view text) {
   std::vector<KeyCode> out;

@@ -1,16 +1,17 @@
 // The key reader: BIOS key words to key codes, with the folded keys, the
 // refused control characters and the break flag.
-#include "shell/key_reader.h"
-
 #include <gtest/gtest.h>
 
+#include "core/run_state.h"
 #include "harness/headless_platform.h"
 #include "macro/macro_engine.h"
 #include "platform/keyboard.h"
+#include "shell/key_reader.h"
 #include "shell/startup.h"
 
 namespace {
 
+using namespace core;
 using namespace shell;
 
 KeyCode readWord(std::uint16_t word) {
@@ -61,10 +62,10 @@ TEST(KeyReader, RefusedKeysBeepAndGiveNothing) {
 TEST(KeyReader, CtrlCSetsTheBreakFlag) {
   harness::startHeadless();
   EXPECT_EQ(readWord(0x2E03), key::Break);
-  EXPECT_EQ(gStartup.breakFlag, 1);
-  gStartup.breakFlag = 0;
+  EXPECT_EQ(core::gRun.breakFlag, 1);
+  core::gRun.breakFlag = 0;
   EXPECT_EQ(readWord(0xFFFF), key::Break);
-  EXPECT_EQ(gStartup.breakFlag, 1);
+  EXPECT_EQ(core::gRun.breakFlag, 1);
 }
 
 TEST(KeyReader, KeyTextAsMacrosStoreKeys) {
@@ -76,18 +77,18 @@ TEST(KeyReader, KeyTextAsMacrosStoreKeys) {
 }
 
 TEST(KeyReader, AltLettersByKeyboardRow) {
-  EXPECT_EQ(altLetter(key::AltQ), 'Q');
-  EXPECT_EQ(altLetter(key::AltP), 'P');
-  EXPECT_EQ(altLetter(key::AltA), 'A');
-  EXPECT_EQ(altLetter(key::AltL), 'L');
-  EXPECT_EQ(altLetter(key::AltZ), 'Z');
-  EXPECT_EQ(altLetter(key::AltM), 'M');
-  EXPECT_EQ(altLetter(400 + 0x14), 'T');
-  EXPECT_EQ(altLetter(key::F1), 0);
+  EXPECT_EQ(core::altLetter(key::AltQ), 'Q');
+  EXPECT_EQ(core::altLetter(key::AltP), 'P');
+  EXPECT_EQ(core::altLetter(key::AltA), 'A');
+  EXPECT_EQ(core::altLetter(key::AltL), 'L');
+  EXPECT_EQ(core::altLetter(key::AltZ), 'Z');
+  EXPECT_EQ(core::altLetter(key::AltM), 'M');
+  EXPECT_EQ(core::altLetter(400 + 0x14), 'T');
+  EXPECT_EQ(core::altLetter(key::F1), 0);
 }
 
 TEST(KeyReader, ScriptedKeysReadAsTypedOnes) {
-  for (KeyCode code : {KeyCode{'a'}, KeyCode{'~'}, KeyCode{130}, key::Enter, key::Esc, key::Break,
+  for (core::KeyCode code : {core::KeyCode{'a'}, core::KeyCode{'~'}, core::KeyCode{130}, key::Enter, key::Esc, key::Break,
                        key::Tab, key::BackTab, key::F1, key::AltF3, key::Up, key::CtrlEnd}) {
     harness::startHeadless();
     EXPECT_EQ(readWord(keyWordForKeyCode(code)), code) << code;

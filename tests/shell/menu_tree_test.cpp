@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "core/key_codes.h"
 #include "shell/menu_block.h"
 
 namespace {
 
+using namespace core;
 using namespace shell;
 using namespace std::string_literals;
 

@@ -1,34 +1,33 @@
 // The interaction primitives driven by scripted keys: the error box, the Y/N
 // confirmation, the one-line prompt and the number prompt.
-#include "shell/prompts.h"
-
 #include <gtest/gtest.h>
-
 #include <cstring>
 #include <string>
 
+#include "core/string_stack.h"
 #include "display/screen_output.h"
 #include "display/worksheet_display.h"
 #include "harness/headless_platform.h"
-#include "shell/string_stack.h"
+#include "shell/prompts.h"
 
 namespace {
 
+using namespace core;
 using namespace shell;
 
 TEST(ErrorBox, WaitsForEnterOrEscAndIgnoresLetters) {
   harness::startHeadless("xy~z");
-  PushText("Something failed");
-  ShowError();
+  core::PushText("Something failed");
+  core::ShowError();
   EXPECT_EQ(harness::screenRow(1), "Something failed");
   EXPECT_EQ(harness::screenAttribute(1, 1), 0x70) << "error colour";
   EXPECT_EQ(harness::screenAttribute(1, 80), 0x70) << "the box takes the screen width";
   EXPECT_EQ(harness::beepCount(), 3) << "a beep on showing, one for each refused key";
   EXPECT_TRUE(harness::keysLeft()) << "the box stops at Enter";
-  EXPECT_EQ(StackLevel(), 0);
+  EXPECT_EQ(core::StackLevel(), 0);
 
   harness::startHeadless("{ESC}");
-  ShowMessageError(Msg::ProtectedCell);
+  core::ShowMessageError(Msg::ProtectedCell);
   EXPECT_EQ(harness::screenRow(1), "Protected cell");
   EXPECT_FALSE(harness::keysLeft());
 }
@@ -36,7 +35,7 @@ TEST(ErrorBox, WaitsForEnterOrEscAndIgnoresLetters) {
 TEST(ErrorBox, OnTheBottomLineWhenTheApplicationAsks) {
   harness::startHeadless("~");
   gPrompts.messagesOnBottomLine = true;
-  ShowMessageError(Msg::SecuredCell);
+  core::ShowMessageError(Msg::SecuredCell);
   EXPECT_EQ(harness::screenRow(25), "Secured cell");
   EXPECT_EQ(harness::screenRow(1), "");
 }
@@ -44,7 +43,7 @@ TEST(ErrorBox, OnTheBottomLineWhenTheApplicationAsks) {
 TEST(ErrorBox, BellOffIsSilent) {
   harness::startHeadless("x~");
   gPrompts.bellOff = true;
-  ShowMessageError(Msg::SecuredCell);
+  core::ShowMessageError(Msg::SecuredCell);
   EXPECT_EQ(harness::beepCount(), 0);
 }
 
@@ -72,7 +71,7 @@ TEST(ConfirmYN, AnswersAndDefaults) {
     ConfirmYN(Msg::Quit, answer);
     EXPECT_EQ(answer, c.after) << c.keys << " default " << c.before;
     EXPECT_EQ(harness::keysLeft(), c.keysLeft) << c.keys;
-    EXPECT_EQ(StackLevel(), 0);
+    EXPECT_EQ(core::StackLevel(), 0);
   }
 }
 
@@ -118,7 +117,7 @@ TEST(PromptLine, AcceptedEmptiedCancelled) {
     EXPECT_STREQ(value, c.value) << c.keys;
     EXPECT_EQ(gPrompts.promptResult, c.result) << c.keys;
     EXPECT_FALSE(harness::keysLeft()) << c.keys;
-    EXPECT_EQ(StackLevel(), 0);
+    EXPECT_EQ(core::StackLevel(), 0);
   }
 }
 
@@ -168,18 +167,18 @@ TEST(PromptNumber, BoundsStepsAndCancel) {
   for (const Case& c : cases) {
     harness::startHeadless(c.keys);
     std::int16_t value = 9;
-    PushMessage(Msg::EnterColumnWidth);
+    core::PushMessage(Msg::EnterColumnWidth);
     PromptNumber(value, 1, 240);
     EXPECT_EQ(value, c.value) << c.keys;
     EXPECT_EQ(harness::beepCount(), c.beeps) << c.keys;
     EXPECT_FALSE(harness::keysLeft()) << c.keys;
-    EXPECT_EQ(StackLevel(), 0);
+    EXPECT_EQ(core::StackLevel(), 0);
   }
 }
 
 TEST(MemoryErrorReport, NumberTenGoesOn) {
   harness::startHeadless("~");
-  ReportMemoryError(10);
+  core::ReportMemoryError(10);
   EXPECT_EQ(harness::screenRow(1), " -- Invalid Coordinate");
 }
 

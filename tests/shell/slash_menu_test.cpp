@@ -2,15 +2,13 @@
 // back from video memory: the menu line and its colours, moving and choosing,
 // submenus and Esc, availability, the pull-down and vertical styles, and the
 // worksheet commands the menus run on a small sheet from the store.
-#include "shell/slash_menu.h"
-
 #include <gtest/gtest.h>
-
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "display/international_settings.h"
+#include "core/international_settings.h"
+#include "core/string_stack.h"
 #include "display/screen_output.h"
 #include "display/value_format.h"
 #include "display/window_layout.h"
@@ -25,12 +23,13 @@
 #include "shell/main_loop.h"
 #include "shell/menu_block.h"
 #include "shell/prompts.h"
-#include "shell/string_stack.h"
+#include "shell/slash_menu.h"
 #include "store/cell_store.h"
 #include "store/store_fixture.h"
 
 namespace {
 
+using namespace core;
 using namespace shell;
 using display::colour;
 using harness::beepCount;
@@ -112,7 +111,7 @@ class SlashMenuScreen : public storetest::StoreTest {
     StoreTest::SetUp();
     display::resetScreenOutput();
     display::resetWorksheetDisplay();
-    display::ResetInternationalSettings();
+    core::ResetInternationalSettings();
     display::resetZeroDisplay();
     formula::ResetRecalculation();
     resetSlashMenu();
@@ -155,7 +154,7 @@ class SlashMenuScreen : public storetest::StoreTest {
     EXPECT_EQ(screenRow(2), "");
     EXPECT_EQ(screenRow(3), "");
     EXPECT_EQ(cells(25, 76, 5), "READY");
-    EXPECT_EQ(StackLevel(), 0);
+    EXPECT_EQ(core::StackLevel(), 0);
     EXPECT_FALSE(harness::keysLeft());
   }
 };

@@ -1,12 +1,10 @@
 // The cell store: lookups over pages, texts in chunks, run records, styles,
 // and the bulk changes of the array.
-#include "store/cell_store.h"
-
 #include <gtest/gtest.h>
-
 #include <string>
 
-#include "shell/string_stack.h"
+#include "core/string_stack.h"
+#include "store/cell_store.h"
 #include "store/store_fixture.h"
 #include "store/virtual_memory.h"
 

@@ -1,14 +1,13 @@
 // Reading cells as callers see them, long data in the chain's pages, drill-down
 // marks, and the failures of the style and name tables.
 #include <gtest/gtest.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "core/string_stack.h"
 #include "harness/headless_platform.h"
 #include "platform/host.h"
-#include "shell/string_stack.h"
 #include "store/cell_store.h"
 #include "store/ranges.h"
 #include "store/store_fixture.h"
@@ -23,16 +22,16 @@ using CellValues = StoreTest;
 // What a push left on the string stack, as text: "STRING text", "INT n" ...
 std::string popped() {
   std::string out;
-  switch (shell::TopKind()) {
-    case shell::kKindString: out = "STRING " + std::string(shell::TopText()); break;
-    case shell::kKindInteger: out = "INT " + std::to_string(shell::TopInteger()); break;
-    case shell::kKindLong: out = "LONG " + std::to_string(shell::TopLong()); break;
-    case shell::kKindReal: out = "REAL " + std::to_string(shell::TopReal()); break;
-    case shell::kKindErr: out = "ERR"; break;
-    case shell::kKindNa: out = "NA"; break;
+  switch (core::TopKind()) {
+    case core::kKindString: out = "STRING " + std::string(core::TopText()); break;
+    case core::kKindInteger: out = "INT " + std::to_string(core::TopInteger()); break;
+    case core::kKindLong: out = "LONG " + std::to_string(core::TopLong()); break;
+    case core::kKindReal: out = "REAL " + std::to_string(core::TopReal()); break;
+    case core::kKindErr: out = "ERR"; break;
+    case core::kKindNa: out = "NA"; break;
     default: out = "?"; break;
   }
-  shell::Pop();
+  core::Pop();
   return out;
 }
 
@@ -84,10 +83,10 @@ TEST_F(CellValues, HowEachKindReads) {
   EXPECT_EQ(ReadReal(), -7.0) << "a long reads as a real";
   FindCell(1, 3);
   EXPECT_EQ(ReadReal(), 0.0) << "a label reads as 0";
-  shell::PushText("centred");
+  core::PushText("centred");
   EXPECT_TRUE(SameText(kAlignCentre));
   EXPECT_FALSE(SameText(kAlignLeft));
-  shell::Pop();
+  core::Pop();
 }
 
 TEST_F(CellValues, LongDataGoesToTheChainsPages) {
@@ -184,7 +183,7 @@ TEST_F(CellValuesDeathTest, AMissingNameRowIsACorruptTable) {
         gRanges.nameCount = 3;  // rows that column 798 does not have
         harness::typeKeys("~");
         platform::hostSetExitHook(printTopRowAndExit);
-        shell::PushText("X");
+        core::PushText("X");
         FindRangeName();
       },
       ::testing::ExitedWithCode(0), "Name Table corrupt");

@@ -1,14 +1,12 @@
 // Addresses and range names: parsing with its limits, address texts, and the
 // sorted name table in column 798.
-#include "store/ranges.h"
-
 #include <gtest/gtest.h>
-
 #include <string>
 
+#include "core/string_stack.h"
 #include "harness/headless_platform.h"
-#include "shell/string_stack.h"
 #include "store/cell_store.h"
+#include "store/ranges.h"
 #include "store/store_fixture.h"
 
 namespace {
@@ -19,11 +17,11 @@ using namespace storetest;
 using Ranges = StoreTest;
 
 bool parses(const std::string& text, int column = -1, int row = -1) {
-  shell::PushText(text);
+  core::PushText(text);
   gRanges.quietLevel = 1;
   ParseCellAddress();
   gRanges.quietLevel = 0;
-  shell::Pop();
+  core::Pop();
   bool valid = gRanges.parseStatus == kParseValid;
   if (valid && column >= 0) {
     EXPECT_EQ(gRanges.parsedColumn, column) << text;
@@ -34,13 +32,13 @@ bool parses(const std::string& text, int column = -1, int row = -1) {
 
 std::string rangeText() {
   PushRangeText();
-  std::string text(shell::TopText());
-  shell::Pop();
+  std::string text(core::TopText());
+  core::Pop();
   return text;
 }
 
 bool range(const std::string& text) {
-  shell::PushText(text);
+  core::PushText(text);
   return ParseRangeQuiet();
 }
 
@@ -65,9 +63,9 @@ TEST_F(Ranges, CellAddresses) {
 
 TEST_F(Ranges, AnInvalidAddressIsShownUnlessQuiet) {
   harness::typeKeys("~");
-  shell::PushText("ZZ9");
+  core::PushText("ZZ9");
   ParseCellAddress();
-  shell::Pop();
+  core::Pop();
   EXPECT_EQ(harness::screenRow(1), "ZZ9 -- Invalid Coordinate");
   EXPECT_FALSE(harness::keysLeft());
 }
@@ -79,8 +77,8 @@ TEST_F(Ranges, AddressTexts) {
   } cases[] = {{1, "A"}, {26, "Z"}, {27, "AA"}, {52, "AZ"}, {53, "BA"}, {256, "IV"}};
   for (const Case& c : cases) {
     PushCellAddressText(c.column, 12);
-    EXPECT_EQ(shell::TopText(), std::string(c.letters) + "12");
-    shell::Pop();
+    EXPECT_EQ(core::TopText(), std::string(c.letters) + "12");
+    core::Pop();
   }
   gCurrentRange = {1, 1, 2, 5};
   EXPECT_EQ(rangeText(), "A1..B5");
@@ -101,13 +99,13 @@ TEST_F(Ranges, RangesAreNormalised) {
 
 TEST_F(Ranges, NamesAreOneTableSortedByName) {
   gCurrentRange = {1, 1, 1, 1};
-  shell::PushText("total");
+  core::PushText("total");
   CreateRangeName();
   gCurrentRange = {2, 2, 3, 4};
-  shell::PushText("TOTAL");
+  core::PushText("TOTAL");
   CreateRangeName();
   gCurrentRange = {5, 6, 7, 8};
-  shell::PushText("Total");
+  core::PushText("Total");
   CreateRangeName();
   EXPECT_EQ(gRanges.nameCount, 1) << "one name whatever the case";
   EXPECT_TRUE(range("total"));
@@ -115,7 +113,7 @@ TEST_F(Ranges, NamesAreOneTableSortedByName) {
 
   for (const char* name : {"M", "B", "Z", "AA", "A", "TOTALS"}) {
     gCurrentRange = {1, static_cast<std::int16_t>(name[0]), 1, static_cast<std::int16_t>(name[0])};
-    shell::PushText(name);
+    core::PushText(name);
     CreateRangeName();
   }
   EXPECT_EQ(gRanges.nameCount, 7);
@@ -127,9 +125,9 @@ TEST_F(Ranges, NamesAreOneTableSortedByName) {
   EXPECT_EQ(order, "A AA B M TOTAL TOTALS Z ");
   EXPECT_EQ(CheckCellStore(), 0);
 
-  shell::PushText("m");
+  core::PushText("m");
   EXPECT_EQ(DeleteRangeName(), 0);
-  shell::PushText("m");
+  core::PushText("m");
   EXPECT_LT(DeleteRangeName(), 0);
   EXPECT_EQ(gRanges.nameCount, 6);
   EXPECT_TRUE(range("Z"));
@@ -139,7 +137,7 @@ TEST_F(Ranges, NamesAreOneTableSortedByName) {
 
 TEST_F(Ranges, ALastRowOfFFFFFollowsTheSheet) {
   gCurrentRange = {1, 1, 2, -1};
-  shell::PushText("COLUMN");
+  core::PushText("COLUMN");
   CreateRangeName();
   gCellStore.sheetLastRow = 120;
   EXPECT_TRUE(range("column"));
@@ -148,14 +146,14 @@ TEST_F(Ranges, ALastRowOfFFFFFollowsTheSheet) {
 
 TEST_F(Ranges, DeletingTheOnlyNameEmptiesTheTable) {
   gCurrentRange = {1, 1, 1, 1};
-  shell::PushText("ONLY");
+  core::PushText("ONLY");
   CreateRangeName();
-  shell::PushText("only");
+  core::PushText("only");
   EXPECT_EQ(DeleteRangeName(), 0);
   EXPECT_EQ(gRanges.nameCount, 0);
   FindCell(kRangeNameColumn, 1);
   EXPECT_FALSE(CellFound());
-  shell::PushText("ONLY");
+  core::PushText("ONLY");
   EXPECT_LT(FindRangeName(), 1);
 }
 

@@ -6,12 +6,8 @@
 // of the application would meet them. Then the loan example end to end, the
 // error messages of broken sources, and bound executables.
 #include <gtest/gtest.h>
-
-#include "harness/command_output.h"
-
 #include <sys/stat.h>
 #include <sys/wait.h>
-
 #include <cmath>
 #include <cstdio>
 #include <algorithm>
@@ -22,7 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "display/international_settings.h"
+#include "core/international_settings.h"
+#include "core/string_stack.h"
 #include "display/screen_output.h"
 #include "display/value_format.h"
 #include "display/window_layout.h"
@@ -34,11 +31,11 @@
 #include "formula/compiler.h"
 #include "formula/evaluator.h"
 #include "formula/recalculation.h"
+#include "harness/command_output.h"
 #include "platform/dos_files.h"
 #include "shell/menu_block.h"
 #include "shell/menu_tree.h"
 #include "shell/startup.h"
-#include "shell/string_stack.h"
 #include "store/cell_store.h"
 #include "store/ranges.h"
 #include "store/store_fixture.h"
@@ -72,7 +69,7 @@ class Appc : public storetest::StoreTest {
     formula::ResetEvaluator();
     formula::ResetCompiler();
     formula::ResetRecalculation();
-    display::ResetInternationalSettings();
+    core::ResetInternationalSettings();
     display::resetScreenOutput();
     display::resetWorksheetDisplay();
     display::resetZeroDisplay();
@@ -133,13 +130,13 @@ class Appc : public storetest::StoreTest {
       ASSERT_LE(at + 4 + static_cast<std::size_t>(length), f.size());
       if (type >= 13 && type <= 15) {
         int column = le16(d + 1) + 1, row = le16(d + 3) + 1;
-        if (type == 13) shell::PushInteger(static_cast<std::int16_t>(le16(d + 5)));
+        if (type == 13) core::PushInteger(static_cast<std::int16_t>(le16(d + 5)));
         if (type == 14) {
           double v;
           std::memcpy(&v, d + 5, 8);
-          shell::PushReal(v);
+          core::PushReal(v);
         }
-        if (type == 15) shell::PushText(std::string(reinterpret_cast<const char*>(d + 6)));  // without the prefix
+        if (type == 15) core::PushText(std::string(reinterpret_cast<const char*>(d + 6)));  // without the prefix
         formula::StoreResult(column, row);
       }
       if (type == 1) break;
@@ -172,7 +169,7 @@ class Appc : public storetest::StoreTest {
   }
 
   static bool nameIs(const std::string& name, store::RangeAddress range) {
-    shell::PushText(name);
+    core::PushText(name);
     if (store::FindRangeName() <= 0) return false;
     const store::RangeAddress& r = store::gCurrentRange;
     return r.firstColumn == range.firstColumn && r.firstRow == range.firstRow && r.lastColumn == range.lastColumn &&
@@ -277,7 +274,7 @@ TEST_F(Appc, FormulasAreChainedAfterTheCellsTheyReadWhateverTheSourceOrder) {
   EXPECT_EQ(valueAt(5, 2), 3.5);
   // A changed input recalculates its dependants in one selective pass.
   store::FindCell(2, 1);
-  shell::PushInteger(20);
+  core::PushInteger(20);
   formula::StoreResult(2, 1);
   formula::NoteChangedCell(2, 1);
   formula::Recalculate();
@@ -410,7 +407,7 @@ TEST_F(Appc, LoanExamplePaysOffItsLoanToTheCent) {
 
   // A shorter term: the schedule ends there and the rows after it show blank.
   store::FindCell(2, 7);
-  shell::PushInteger(120);
+  core::PushInteger(120);
   formula::StoreResult(2, 7);
   formula::NoteChangedCell(2, 7);
   formula::Recalculate();

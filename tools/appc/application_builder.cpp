@@ -5,11 +5,8 @@
 // (formulas are read by them), the range names (formulas may name them), the
 // cells and their styles, the formulas (compiled, ordered, linked into the
 // chain), the file links, then the settings, layout and saved strings.
-#include "application_builder.h"
-
 #include <sys/stat.h>
 #include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -17,9 +14,11 @@
 #include <filesystem>
 #include <map>
 
+#include "application_builder.h"
 #include "chain_order.h"
+#include "core/international_settings.h"
+#include "core/string_stack.h"
 #include "display/cell_entry.h"
-#include "display/international_settings.h"
 #include "display/screen_output.h"
 #include "display/value_format.h"
 #include "display/window_layout.h"
@@ -36,7 +35,6 @@
 #include "shell/menu_block.h"
 #include "shell/menu_tree.h"
 #include "shell/prompts.h"
-#include "shell/string_stack.h"
 #include "store/cell_store.h"
 #include "store/ranges.h"
 
@@ -153,7 +151,7 @@ class Builder {
     formula::ResetEvaluator();
     formula::ResetCompiler();
     formula::ResetRecalculation();
-    display::ResetInternationalSettings();
+    core::ResetInternationalSettings();
     display::resetScreenOutput();
     display::resetWorksheetDisplay();
     display::resetZeroDisplay();
@@ -178,7 +176,7 @@ class Builder {
   }
 
   void setInternational() {
-    display::InternationalSettings& i = display::gInternational;
+    core::InternationalSettings& i = core::gInternational;
     i.decimalPointChar = app_.decimalPoint;
     i.thousandsSeparatorChar = app_.thousandsSeparator;
     i.currencyChar = app_.currency;
@@ -192,7 +190,7 @@ class Builder {
     for (const NameEntry& n : app_.names) {
       store::gCurrentRange = {static_cast<std::int16_t>(n.firstColumn), static_cast<std::int16_t>(n.firstRow),
                               static_cast<std::int16_t>(n.lastColumn), static_cast<std::int16_t>(n.lastRow)};
-      shell::PushText(n.name);
+      core::PushText(n.name);
       store::CreateRangeName();
     }
   }
@@ -278,21 +276,21 @@ class Builder {
   void noteInput(const CellEntry& c, const store::CellStyle& style) {
     if (!c.hasContent || c.content.empty()) return;
     InputValue v{c.column, c.row, InputValue::Kind::Real, 0, "", dataFormatByte(style, false)};
-    shell::PushText(c.content);
+    core::PushText(c.content);
     formula::TextToNumber();
-    std::int16_t kind = shell::TopKind();
-    if (kind == shell::kKindInteger) {
+    std::int16_t kind = core::TopKind();
+    if (kind == core::kKindInteger) {
       v.kind = InputValue::Kind::Integer;
-      v.number = shell::TopInteger();
-    } else if (kind == shell::kKindLong) {
-      v.number = shell::TopLong();
-    } else if (kind == shell::kKindReal) {
-      v.number = shell::TopReal();
+      v.number = core::TopInteger();
+    } else if (kind == core::kKindLong) {
+      v.number = core::TopLong();
+    } else if (kind == core::kKindReal) {
+      v.number = core::TopReal();
     } else {
       v.kind = InputValue::Kind::Label;
       v.text = store::AlignmentOfPrefix(c.content[0]) >= 0 ? c.content : std::string(1, app_.labelPrefix) + c.content;
     }
-    shell::Pop();
+    core::Pop();
     built_->inputs.push_back(v);
   }
 
@@ -332,31 +330,31 @@ class Builder {
 
   // A constant: its value as the compiler would push it, then FEND.
   int constantCode(const CellEntry& c, std::uint8_t* code) {
-    shell::PushText(c.content);
+    core::PushText(c.content);
     formula::TextToNumber();
-    std::int16_t kind = shell::TopKind();
+    std::int16_t kind = core::TopKind();
     std::vector<std::uint8_t> b;
-    if (c.content.empty() || !(kind == shell::kKindInteger || kind == shell::kKindLong || kind == shell::kKindReal)) {
-      shell::Pop();
+    if (c.content.empty() || !(kind == core::kKindInteger || kind == core::kKindLong || kind == core::kKindReal)) {
+      core::Pop();
       error(c.line, "\"" + c.content + "\" is not a number (a number cell holds a constant; a calculation is a formula)");
       return 0;
     }
-    if (kind == shell::kKindInteger) {
+    if (kind == core::kKindInteger) {
       push16(&b, formula::op::Int);
-      push16(&b, shell::TopInteger());
-    } else if (kind == shell::kKindLong) {
+      push16(&b, core::TopInteger());
+    } else if (kind == core::kKindLong) {
       push16(&b, formula::op::Long);
-      std::int32_t v = shell::TopLong();
+      std::int32_t v = core::TopLong();
       push16(&b, v & 0xFFFF);
       push16(&b, (v >> 16) & 0xFFFF);
     } else {
       push16(&b, formula::op::Real);
-      double v = shell::TopReal();
+      double v = core::TopReal();
       std::uint8_t bytes[8];
       std::memcpy(bytes, &v, 8);
       b.insert(b.end(), bytes, bytes + 8);
     }
-    shell::Pop();
+    core::Pop();
     push16(&b, formula::op::Fend);
     std::memcpy(code, b.data(), b.size());
     return static_cast<int>(b.size());

@@ -1,9 +1,6 @@
 // bound_executable.cpp: copying the run-time, switching its identity and
 // appending the application.
-#include "bound_executable.h"
-
 #include <sys/stat.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -11,9 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "bound_executable.h"
+#include "core/messages.h"
 #include "files/lzw_stream.h"
 #include "shell/menu_tree.h"
-#include "shell/messages.h"
 #include "shell/startup.h"
 
 #ifndef APPC_RUNTIME_PATH
@@ -68,7 +66,7 @@ bool loaded(const Bytes& exe, std::size_t at) {
 // characters, then the name switch "1" or "0"; in the loaded part only.
 std::vector<std::size_t> identityRecords(const Bytes& exe) {
   std::vector<std::size_t> found;
-  std::string_view tag = shell::kIdentityTag;
+  std::string_view tag = core::kIdentityTag;
   for (std::size_t i = 0; i + 17 <= exe.size(); ++i) {
     if (std::string_view(reinterpret_cast<const char*>(exe.data() + i), tag.size()) != tag) continue;
     bool name = true;

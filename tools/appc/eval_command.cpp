@@ -2,20 +2,19 @@
 // prints the value left: its kind and its value at full precision
 // ("LONG 1000", "REAL 0.25", "STRING "a""b"", "ERR"). A number is a number
 // entry (no code); a file link is refused, as no data file is open here.
-#include "eval_command.h"
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "core/string_stack.h"
+#include "eval_command.h"
 #include "formula/code_listing.h"
 #include "formula/compiler.h"
 #include "formula/value_text.h"
 #include "formula/values.h"
 #include "platform/cp437.h"
 #include "shell/batch_start.h"
-#include "shell/string_stack.h"
 
 namespace appc {
 namespace {
@@ -56,7 +55,7 @@ int EvalCommand(int argc, char** argv) {
   }
 
   shell::StartWorksheetWithoutTerminal(stoppedByError);
-  shell::PushText(entry);
+  core::PushText(entry);
   formula::CompileResult result = formula::CompileFormula();
   switch (result.kind) {
     case formula::EntryKind::Error: {

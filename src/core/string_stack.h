@@ -18,9 +18,9 @@
 #include <span>
 #include <string_view>
 
-#include "shell/messages.h"
+#include "core/messages.h"
 
-namespace shell {
+namespace core {
 
 constexpr int kStackLevels = 50;       // items above the base
 constexpr int kTextAreaSize = 8192;    // bytes shared by all string items
@@ -113,4 +113,4 @@ std::int16_t TopInteger();
 std::int32_t TopLong();
 double TopReal();
 
-}  // namespace shell
+}  // namespace core

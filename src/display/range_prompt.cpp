@@ -1,26 +1,26 @@
 // range_prompt.cpp: the range prompt and its POINT mode.
-#include "store/range_prompt.h"
+#include "display/range_prompt.h"
 
 #include <cstring>
 
+#include "core/string_stack.h"
 #include "display/line_editor.h"
+#include "display/name_chooser.h"
 #include "display/pointer_movement.h"
 #include "display/screen_output.h"
 #include "display/window_layout.h"
 #include "display/worksheet_display.h"
 #include "macro/macro_engine.h"
 #include "shell/prompts.h"
-#include "shell/string_stack.h"
-#include "store/name_chooser.h"
 #include "store/ranges.h"
 
-namespace store {
+namespace display {
 
-RangePromptState gRangePrompt = {0, static_cast<shell::MessageId>(shell::Msg::EnterRange), false, 1, 1};
+RangePromptState gRangePrompt = {0, static_cast<core::MessageId>(core::Msg::EnterRange), false, 1, 1};
 
 namespace {
 
-namespace key = shell::key;
+namespace key = core::key;
 using display::gPointer;
 using display::gWorksheet;
 
@@ -81,16 +81,16 @@ void startAtPointer() {
 // cell. False, with the current range unchanged, when it is none.
 bool startFromText(std::string_view text) {
   if (text.empty()) return false;
-  RangeAddress saved = gCurrentRange;
-  shell::PushText(text);
-  gRanges.extentOverride = true;
-  bool valid = ParseRangeQuiet();
-  gRanges.extentOverride = false;
+  store::RangeAddress saved = store::gCurrentRange;
+  core::PushText(text);
+  store::gRanges.extentOverride = true;
+  bool valid = store::ParseRangeQuiet();
+  store::gRanges.extentOverride = false;
   if (!valid) {
-    gCurrentRange = saved;
+    store::gCurrentRange = saved;
     return false;
   }
-  RangeAddress r = gCurrentRange;
+  store::RangeAddress r = store::gCurrentRange;
   setAnchor(r.firstColumn, r.firstRow);
   display::placePointer(r.lastColumn, r.lastRow);
   return true;
@@ -101,24 +101,24 @@ bool startFromText(std::string_view text) {
 void followPointer() {
   int column = gWorksheet.pointerColumn, row = gWorksheet.pointerRow;
   if (gPointer.anchored) {
-    gCurrentRange = {gPointer.anchorColumn, gPointer.anchorRow, static_cast<std::int16_t>(column),
+    store::gCurrentRange = {gPointer.anchorColumn, gPointer.anchorRow, static_cast<std::int16_t>(column),
                      static_cast<std::int16_t>(row)};
   } else {
-    gCurrentRange = {static_cast<std::int16_t>(column), static_cast<std::int16_t>(row),
+    store::gCurrentRange = {static_cast<std::int16_t>(column), static_cast<std::int16_t>(row),
                      static_cast<std::int16_t>(column), static_cast<std::int16_t>(row)};
   }
-  shell::PushMessage(gRangePrompt.prompt);
-  shell::AppendColonBlank();
+  core::PushMessage(gRangePrompt.prompt);
+  core::AppendColonBlank();
   if (gPointer.anchored) {
-    RangeAddress pointed = gCurrentRange;
-    NormaliseRange();
-    PushRangeText();
-    gCurrentRange = pointed;
+    store::RangeAddress pointed = store::gCurrentRange;
+    store::NormaliseRange();
+    store::PushRangeText();
+    store::gCurrentRange = pointed;
   } else {
-    PushCellAddressText(column, row);
+    store::PushCellAddressText(column, row);
   }
-  shell::Concat();
-  shell::PopOut(gWorksheet.panelLine2);
+  core::Concat();
+  core::PopOut(gWorksheet.panelLine2);
   if (display::gScreen.worksheetShown) display::drawPanel();
 }
 
@@ -152,29 +152,29 @@ void moveAnchor() {
 // A range typed on the prompt line, starting with `first`: kStartOver when
 // the editing is cancelled, else the parse's result (an invalid text has
 // shown its message).
-int typedRange(shell::KeyCode first) {
-  display::setEditPrompt(shell::messageText(gRangePrompt.prompt));
-  shell::PushEmpty();
-  shell::AppendChar(static_cast<std::uint8_t>(first));
+int typedRange(core::KeyCode first) {
+  display::setEditPrompt(core::messageText(gRangePrompt.prompt));
+  core::PushEmpty();
+  core::AppendChar(static_cast<std::uint8_t>(first));
   if (display::EditLine(display::kStartMacroInput) == display::kEditCancelled) {
-    shell::Pop();
+    core::Pop();
     return kStartOver;
   }
-  gRanges.extentOverride = true;
-  ParseRange();
-  gRanges.extentOverride = false;
-  return gRanges.parseStatus == kParseValid ? kRangeAccepted : kRangeInvalid;
+  store::gRanges.extentOverride = true;
+  store::ParseRange();
+  store::gRanges.extentOverride = false;
+  return store::gRanges.parseStatus == store::kParseValid ? kRangeAccepted : kRangeInvalid;
 }
 
 }  // namespace
 
 void ResetRangePrompt() {
   gRangePrompt = RangePromptState{};
-  gRangePrompt.prompt = static_cast<shell::MessageId>(shell::Msg::EnterRange);
+  gRangePrompt.prompt = static_cast<core::MessageId>(core::Msg::EnterRange);
 }
 
 std::int16_t PromptRange(std::string_view defaultText) {
-  RangeAddress before = gCurrentRange;
+  store::RangeAddress before = store::gCurrentRange;
   View view = saveView();
   std::int16_t mode = gWorksheet.mode;
   char panelLine2[sizeof gWorksheet.panelLine2];
@@ -187,7 +187,7 @@ std::int16_t PromptRange(std::string_view defaultText) {
   std::int16_t status = kRangeCancelled;
   for (;;) {
     followPointer();
-    shell::KeyCode k = macro::nextKey();
+    core::KeyCode k = macro::nextKey();
     if (display::isMovementKey(k)) {
       display::moveByKey(k);
       continue;
@@ -209,17 +209,17 @@ std::int16_t PromptRange(std::string_view defaultText) {
       continue;
     }
     if (k == key::F3) {
-      if (gRanges.nameCount == 0) {
+      if (store::gRanges.nameCount == 0) {
         shell::Beep();
         continue;
       }
-      if (ChooseName(gRangePrompt.prompt, kRangeNameColumn) == 0) continue;
-      ParseRange();
-      status = gRanges.parseStatus == kParseValid ? kRangeAccepted : kRangeInvalid;
+      if (ChooseName(gRangePrompt.prompt, store::kRangeNameColumn) == 0) continue;
+      store::ParseRange();
+      status = store::gRanges.parseStatus == store::kParseValid ? kRangeAccepted : kRangeInvalid;
       break;
     }
     if (k == key::Enter) {
-      NormaliseRange();
+      store::NormaliseRange();
       status = kRangeAccepted;
       break;
     }
@@ -242,11 +242,11 @@ std::int16_t PromptRange(std::string_view defaultText) {
   std::memcpy(gWorksheet.panelLine2, panelLine2, sizeof panelLine2);
   display::setMode(mode);
   if (display::gScreen.worksheetShown) display::redrawAll();
-  if (status == kRangeCancelled) gCurrentRange = before;
+  if (status == kRangeCancelled) store::gCurrentRange = before;
   gRangePrompt.status = status;
-  gRangePrompt.prompt = static_cast<shell::MessageId>(shell::Msg::EnterRange);
+  gRangePrompt.prompt = static_cast<core::MessageId>(core::Msg::EnterRange);
   gRangePrompt.unanchoredStart = false;
   return status;
 }
 
-}  // namespace store
+}  // namespace display

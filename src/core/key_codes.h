@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-namespace shell {
+namespace core {
 
 using KeyCode = std::int16_t;
 
@@ -79,4 +79,4 @@ constexpr const char* kAltRowBottom = "MNBVCXZ";    // 0x32 down to 0x2C
 // The letter of an Alt-letter key code, or 0 when the code is not one.
 char altLetter(KeyCode code);
 
-}  // namespace shell
+}  // namespace core

@@ -3,7 +3,7 @@
 // calls them without arguments; they ask for what they need themselves.
 #pragma once
 
-namespace store {
+namespace display {
 
 // Create: a name from prompt 202 (existing names offered), then its range
 // from prompt 201, offering the range the name already denotes. Esc at the
@@ -27,4 +27,4 @@ void RangeNameReset();
 // 209 when there are none.
 void RangeNameShow();
 
-}  // namespace store
+}  // namespace display

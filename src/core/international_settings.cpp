@@ -1,10 +1,10 @@
 // international_settings.cpp: the international settings and their defaults.
-#include "display/international_settings.h"
+#include "core/international_settings.h"
 
-namespace display {
+namespace core {
 
 InternationalSettings gInternational = {'.', ',', 0, false, false, 1, 1};
 
 void ResetInternationalSettings() { gInternational = InternationalSettings{'.', ',', 0, false, false, 1, 1}; }
 
-}  // namespace display
+}  // namespace core

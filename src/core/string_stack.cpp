@@ -1,12 +1,12 @@
 // string_stack.cpp: the string stack and its text area.
-#include "shell/string_stack.h"
+#include "core/string_stack.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "shell/prompts.h"
+#include "core/failure.h"
 
-namespace shell {
+namespace core {
 
 StringStack gStack;
 
@@ -325,4 +325,4 @@ std::int16_t TopInteger() { return static_cast<std::int16_t>(gStack.word[top()])
 std::int32_t TopLong() { return gStack.longValue[top()]; }
 double TopReal() { return gStack.realValue[top()]; }
 
-}  // namespace shell
+}  // namespace core

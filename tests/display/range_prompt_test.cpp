@@ -2,23 +2,22 @@
 // scripted keys on a sheet built in the store: anchoring, ".", Esc,
 // Backspace, F3 and the name list, typed ranges, the highlighted range on the
 // screen, and the names the commands leave behind.
-#include "store/range_prompt.h"
-
 #include <gtest/gtest.h>
-
 #include <string>
 #include <string_view>
 
+#include "core/run_state.h"
+#include "core/string_stack.h"
+#include "display/name_chooser.h"
 #include "display/pointer_movement.h"
+#include "display/range_name_commands.h"
+#include "display/range_prompt.h"
 #include "display/screen_output.h"
 #include "display/window_layout.h"
 #include "display/worksheet_display.h"
 #include "formula/recalculation.h"
 #include "harness/headless_platform.h"
 #include "shell/startup.h"
-#include "shell/string_stack.h"
-#include "store/name_chooser.h"
-#include "store/range_name_commands.h"
 #include "store/ranges.h"
 #include "store/store_fixture.h"
 
@@ -49,7 +48,7 @@ class RangePromptTest : public storetest::StoreTest {
     display::resetWorksheetDisplay();
     formula::ResetRecalculation();
     display::resetPointerMovement();
-    ResetRangePrompt();
+    display::ResetRangePrompt();
     for (int s = 0; s < display::kColourSlots; ++s) {
       display::gScreen.colours[s] = static_cast<std::uint8_t>(0x10 + s);
     }
@@ -64,14 +63,14 @@ class RangePromptTest : public storetest::StoreTest {
 
   static void name(std::string_view text, RangeAddress range) {
     gCurrentRange = range;
-    shell::PushText(text);
+    core::PushText(text);
     CreateRangeName();
   }
 
   // The range of a name, or all zeros when there is none.
   static Range rangeOf(std::string_view text) {
     RangeAddress saved = gCurrentRange;
-    shell::PushText(text);
+    core::PushText(text);
     Range found = FindRangeName() > 0 ? current() : Range{};
     gCurrentRange = saved;
     return found;
@@ -80,8 +79,8 @@ class RangePromptTest : public storetest::StoreTest {
   // The prompt, answered by `keys` (and by what an onWait hook types).
   static std::int16_t prompt(std::string_view keys, std::string_view defaultText = {}) {
     harness::typeKeys(keys);
-    std::int16_t status = PromptRange(defaultText);
-    EXPECT_EQ(shell::StackLevel(), 0) << keys;
+    std::int16_t status = display::PromptRange(defaultText);
+    EXPECT_EQ(core::StackLevel(), 0) << keys;
     EXPECT_FALSE(harness::keysLeft()) << keys;
     return status;
   }
@@ -94,7 +93,7 @@ class RangePromptTest : public storetest::StoreTest {
   }
 
   void TearDown() override {
-    shell::gStartup.breakFlag = 0;
+    core::gRun.breakFlag = 0;
     StoreTest::TearDown();
   }
 };
@@ -116,10 +115,10 @@ TEST_F(RangePromptTest, PointingStretchesTheRangeFromTheAnchor) {
     EXPECT_EQ(screenRow(6).substr(22, 5), "label") << "highlighting keeps what the cells show";
     harness::typeKeys("~");
   });
-  EXPECT_EQ(prompt("{RIGHT 2}{DOWN}"), kRangeAccepted);
+  EXPECT_EQ(prompt("{RIGHT 2}{DOWN}"), display::kRangeAccepted);
   EXPECT_TRUE(looked);
   EXPECT_EQ(current(), (Range{2, 2, 4, 3}));
-  EXPECT_EQ(gRangePrompt.status, kRangeAccepted);
+  EXPECT_EQ(display::gRangePrompt.status, display::kRangeAccepted);
   // Afterwards the pointer is back, the highlighting gone, the mode READY.
   EXPECT_EQ(display::gWorksheet.pointerColumn, 2);
   EXPECT_EQ(display::gWorksheet.pointerRow, 2);
@@ -131,7 +130,7 @@ TEST_F(RangePromptTest, PointingStretchesTheRangeFromTheAnchor) {
 
 TEST_F(RangePromptTest, PointingBackwardsIsNormalisedWhenAccepted) {
   pointerAt(4, 5);
-  EXPECT_EQ(prompt("{LEFT 2}{UP 3}~"), kRangeAccepted);
+  EXPECT_EQ(prompt("{LEFT 2}{UP 3}~"), display::kRangeAccepted);
   EXPECT_EQ(current(), (Range{2, 2, 4, 5}));
 }
 
@@ -144,10 +143,10 @@ TEST_F(RangePromptTest, EscDropsTheAnchorThenCancels) {
     EXPECT_FALSE(highlighted(3, 3));
     harness::typeKeys("{ESC}");
   });
-  EXPECT_EQ(prompt("{RIGHT}{DOWN}{ESC}"), kRangeCancelled);
+  EXPECT_EQ(prompt("{RIGHT}{DOWN}{ESC}"), display::kRangeCancelled);
   EXPECT_EQ(current(), (Range{5, 5, 6, 6})) << "the range from before the prompt";
 
-  EXPECT_EQ(prompt("{RIGHT}{BREAK}"), kRangeCancelled) << "Ctrl-C cancels at once";
+  EXPECT_EQ(prompt("{RIGHT}{BREAK}"), display::kRangeCancelled) << "Ctrl-C cancels at once";
   EXPECT_EQ(current(), (Range{5, 5, 6, 6}));
 }
 
@@ -164,15 +163,15 @@ TEST_F(RangePromptTest, PeriodAnchorsOrTurnsTheAnchorToTheNextCorner) {
   };
   for (const Case& c : cases) {
     pointerAt(2, 2);
-    gRangePrompt.unanchoredStart = c.unanchored;
-    EXPECT_EQ(prompt(c.keys), kRangeAccepted) << c.keys;
+    display::gRangePrompt.unanchoredStart = c.unanchored;
+    EXPECT_EQ(prompt(c.keys), display::kRangeAccepted) << c.keys;
     EXPECT_EQ(current(), c.range) << c.keys;
-    EXPECT_FALSE(gRangePrompt.unanchoredStart) << "each prompt sets the anchored start again";
+    EXPECT_FALSE(display::gRangePrompt.unanchoredStart) << "each prompt sets the anchored start again";
   }
 }
 
 TEST_F(RangePromptTest, BackspaceStartsOverFromTheFirstCell) {
-  EXPECT_EQ(prompt("{RIGHT 2}{DOWN 20}{BS}{DOWN}~"), kRangeAccepted);
+  EXPECT_EQ(prompt("{RIGHT 2}{DOWN 20}{BS}{DOWN}~"), display::kRangeAccepted);
   EXPECT_EQ(current(), (Range{2, 2, 2, 3}));
   EXPECT_EQ(display::windowRecord(0).firstRow, 1);
 }
@@ -184,15 +183,15 @@ TEST_F(RangePromptTest, ADefaultTextIsShownAnchored) {
     EXPECT_EQ(display::gWorksheet.pointerRow, 3);
     harness::typeKeys("{DOWN}~");
   });
-  EXPECT_EQ(prompt("", "A1..C3"), kRangeAccepted);
+  EXPECT_EQ(prompt("", "A1..C3"), display::kRangeAccepted);
   EXPECT_EQ(current(), (Range{1, 1, 3, 4}));
 
-  EXPECT_EQ(prompt("~", "no such range"), kRangeAccepted);
+  EXPECT_EQ(prompt("~", "no such range"), display::kRangeAccepted);
   EXPECT_EQ(current(), (Range{2, 2, 2, 2})) << "an unusable default: the pointer's cell";
 }
 
 TEST_F(RangePromptTest, OtherKeysBeep) {
-  EXPECT_EQ(prompt("{F4}{F2}~"), kRangeAccepted);
+  EXPECT_EQ(prompt("{F4}{F2}~"), display::kRangeAccepted);
   EXPECT_EQ(harness::beepCount(), 2);
 }
 
@@ -206,9 +205,9 @@ TEST_F(RangePromptTest, ATypedRangeEndsThePrompt) {
     std::int16_t status;
     Range range;
   } cases[] = {
-      {"c5..a1~", kRangeAccepted, {1, 1, 3, 5}},
-      {"IW2~", kRangeAccepted, {257, 2, 257, 2}},   // the extent override is on
-      {"x{ESC}{ESC}~", kRangeAccepted, {2, 2, 2, 2}},  // editing cancelled: start over
+      {"c5..a1~", display::kRangeAccepted, {1, 1, 3, 5}},
+      {"IW2~", display::kRangeAccepted, {257, 2, 257, 2}},   // the extent override is on
+      {"x{ESC}{ESC}~", display::kRangeAccepted, {2, 2, 2, 2}},  // editing cancelled: start over
   };
   for (const Case& c : cases) {
     EXPECT_EQ(prompt(c.keys), c.status) << c.keys;
@@ -221,7 +220,7 @@ TEST_F(RangePromptTest, ATypedRangeEndsThePrompt) {
     shown = screenRow(1);
     harness::typeKeys("~");
   });
-  EXPECT_EQ(prompt("zz9~"), kRangeInvalid);
+  EXPECT_EQ(prompt("zz9~"), display::kRangeInvalid);
   EXPECT_EQ(shown, "zz9 -- Invalid Coordinate");
 }
 
@@ -235,15 +234,15 @@ TEST_F(RangePromptTest, F3TakesTheRangeOfANameFromTheList) {
     EXPECT_EQ(screenAttribute(3, 1), display::colour(display::slot::Panel));
     harness::typeKeys("~");
   });
-  EXPECT_EQ(prompt("{NAME}{RIGHT}"), kRangeAccepted);
+  EXPECT_EQ(prompt("{NAME}{RIGHT}"), display::kRangeAccepted);
   EXPECT_EQ(current(), (Range{3, 3, 4, 4}));
 
-  EXPECT_EQ(prompt("{NAME}{ESC}{RIGHT}~"), kRangeAccepted) << "Esc leaves the list, the prompt goes on";
+  EXPECT_EQ(prompt("{NAME}{ESC}{RIGHT}~"), display::kRangeAccepted) << "Esc leaves the list, the prompt goes on";
   EXPECT_EQ(current(), (Range{2, 2, 3, 2}));
 }
 
 TEST_F(RangePromptTest, F3WithoutNamesBeeps) {
-  EXPECT_EQ(prompt("{NAME}~"), kRangeAccepted);
+  EXPECT_EQ(prompt("{NAME}~"), display::kRangeAccepted);
   EXPECT_EQ(harness::beepCount(), 1);
 }
 
@@ -265,14 +264,14 @@ TEST_F(RangePromptTest, TheNameListMovesAndWraps) {
   for (const Case& c : cases) {
     int beeps = harness::beepCount();
     harness::typeKeys(c.keys);
-    ASSERT_EQ(ChooseName(static_cast<shell::MessageId>(shell::Msg::EnterRangeName), kRangeNameColumn), 1) << c.keys;
-    EXPECT_EQ(shell::TopText(), c.chosen) << c.keys;
-    shell::Pop();
+    ASSERT_EQ(display::ChooseName(static_cast<core::MessageId>(core::Msg::EnterRangeName), kRangeNameColumn), 1) << c.keys;
+    EXPECT_EQ(core::TopText(), c.chosen) << c.keys;
+    core::Pop();
     EXPECT_EQ(harness::beepCount(), beeps + c.beeps) << c.keys;
   }
   harness::typeKeys("{ESC}");
-  EXPECT_EQ(ChooseName(static_cast<shell::MessageId>(shell::Msg::EnterRangeName), kRangeNameColumn), 0);
-  EXPECT_EQ(shell::StackLevel(), 0);
+  EXPECT_EQ(display::ChooseName(static_cast<core::MessageId>(core::Msg::EnterRangeName), kRangeNameColumn), 0);
+  EXPECT_EQ(core::StackLevel(), 0);
 }
 
 // }====
@@ -281,7 +280,7 @@ TEST_F(RangePromptTest, TheNameListMovesAndWraps) {
 
 TEST_F(RangePromptTest, CreateOffersTheRangeANameAlreadyHas) {
   harness::typeKeys("total~{RIGHT}~");
-  RangeNameCreate();
+  display::RangeNameCreate();
   EXPECT_EQ(rangeOf("TOTAL"), (Range{2, 2, 3, 2}));
 
   // Typed over the list: "Total" is TOTAL, whose range is offered anchored.
@@ -290,27 +289,27 @@ TEST_F(RangePromptTest, CreateOffersTheRangeANameAlreadyHas) {
     harness::typeKeys("{DOWN}~");
   });
   harness::typeKeys("Total~");
-  RangeNameCreate();
+  display::RangeNameCreate();
   EXPECT_EQ(gRanges.nameCount, 1);
   EXPECT_EQ(rangeOf("total"), (Range{2, 2, 3, 3}));
 
   // Esc at the range prompt goes back to the name prompt.
   harness::typeKeys("new~{ESC}{ESC}{ESC}");
-  RangeNameCreate();
+  display::RangeNameCreate();
   EXPECT_FALSE(harness::keysLeft());
   EXPECT_EQ(gRanges.nameCount, 1);
 
   harness::typeKeys("averyveryverylongname~~");
-  RangeNameCreate();
+  display::RangeNameCreate();
   EXPECT_EQ(rangeOf("AVERYVERYVERYLO"), (Range{2, 2, 2, 2})) << "cut to 15 characters";
-  EXPECT_EQ(shell::StackLevel(), 0);
+  EXPECT_EQ(core::StackLevel(), 0);
 }
 
 TEST_F(RangePromptTest, DeleteRemovesANameOrSaysThereIsNone) {
   name("alpha", {1, 1, 2, 2});
   name("beta", {3, 3, 4, 4});
   harness::typeKeys("~");  // the first name of the list
-  RangeNameDelete();
+  display::RangeNameDelete();
   EXPECT_EQ(gRanges.nameCount, 1);
   EXPECT_EQ(rangeOf("ALPHA"), (Range{}));
 
@@ -320,7 +319,7 @@ TEST_F(RangePromptTest, DeleteRemovesANameOrSaysThereIsNone) {
     harness::typeKeys("~");
   });
   harness::typeKeys("nope~");
-  RangeNameDelete();
+  display::RangeNameDelete();
   EXPECT_EQ(shown, "Range Name does not exist: nope");
   EXPECT_EQ(gRanges.nameCount, 1);
 }
@@ -334,14 +333,14 @@ TEST_F(RangePromptTest, LabelsNameTheirNeighbours) {
     const char* name;
     Range range;
   } cases[] = {
-      {RangeNameLabelsRight, "HERE", {3, 2, 3, 2}},
-      {RangeNameLabelsRight, "THERE", {4, 2, 4, 2}},
-      {RangeNameLabelsDown, "HERE", {2, 3, 2, 3}},
-      {RangeNameLabelsLeft, "THERE", {2, 2, 2, 2}},
-      {RangeNameLabelsUp, "THERE", {3, 1, 3, 1}},
+      {display::RangeNameLabelsRight, "HERE", {3, 2, 3, 2}},
+      {display::RangeNameLabelsRight, "THERE", {4, 2, 4, 2}},
+      {display::RangeNameLabelsDown, "HERE", {2, 3, 2, 3}},
+      {display::RangeNameLabelsLeft, "THERE", {2, 2, 2, 2}},
+      {display::RangeNameLabelsUp, "THERE", {3, 1, 3, 1}},
   };
   for (const Case& c : cases) {
-    RangeNameReset();
+    display::RangeNameReset();
     pointerAt(2, 2);
     harness::typeKeys("{RIGHT 2}~");  // B2..D2
     c.command();
@@ -350,10 +349,10 @@ TEST_F(RangePromptTest, LabelsNameTheirNeighbours) {
   }
 
   storetest::putLabel(1, 5, "edge");
-  RangeNameReset();
+  display::RangeNameReset();
   pointerAt(1, 5);
   harness::typeKeys("~");
-  RangeNameLabelsLeft();
+  display::RangeNameLabelsLeft();
   EXPECT_EQ(gRanges.nameCount, 0) << "no column left of A";
   EXPECT_EQ(harness::beepCount(), 1);
 }
@@ -370,11 +369,11 @@ TEST_F(RangePromptTest, ShowListsNamesTwoALineAndResetClearsThem) {
     EXPECT_EQ(screenRow(6), "");
     harness::typeKeys("{PGDN}{ESC}");
   });
-  RangeNameShow();
+  display::RangeNameShow();
   EXPECT_EQ(harness::beepCount(), 1) << "one line: no page further down";
   EXPECT_EQ(screenRow(4), border) << "the screen is put back";
 
-  RangeNameReset();
+  display::RangeNameReset();
   EXPECT_EQ(gRanges.nameCount, 0);
   EXPECT_EQ(rangeOf("BETA"), (Range{}));
   std::string shown;
@@ -382,7 +381,7 @@ TEST_F(RangePromptTest, ShowListsNamesTwoALineAndResetClearsThem) {
     shown = screenRow(1);
     harness::typeKeys("~");
   });
-  RangeNameShow();
+  display::RangeNameShow();
   EXPECT_EQ(shown, "No Range Names are defined");
 }
 

@@ -5,7 +5,7 @@
 // and time text of @DATEVALUE and @TIMEVALUE follows the two modes.
 #pragma once
 
-namespace display {
+namespace core {
 
 struct InternationalSettings {
   char decimalPointChar;        // "." by default
@@ -21,4 +21,4 @@ extern InternationalSettings gInternational;
 // The defaults: ".", ",", no currency (after), no parentheses, modes 1.
 void ResetInternationalSettings();
 
-}  // namespace display
+}  // namespace core

@@ -13,9 +13,9 @@
 #include <string>
 #include <string_view>
 
-#include "shell/messages.h"
+#include "core/messages.h"
 
-namespace store {
+namespace display {
 
 constexpr int kFileListColumn = 794;
 constexpr int kNameFieldWidth = 16;  // a name's field in a list line
@@ -34,11 +34,11 @@ std::string ListLine(int row);
 // cancels, a character from "!" on starts a typed name with it. Without
 // names, or after a character, the name is typed on the prompt line. Returns
 // 1 with the name on the string stack, or 0 (cancelled, or an empty name).
-int ChooseName(shell::MessageId prompt, int column);
+int ChooseName(core::MessageId prompt, int column);
 
 // Shows lines 1 .. `lineCount` of the list column over the worksheet area,
 // with `prompt` on the control panel; Up, Down, PgUp, PgDn, Home and End
 // scroll, Esc or Enter leave and the screen is put back.
-void ViewList(shell::Msg prompt, int lineCount);
+void ViewList(core::Msg prompt, int lineCount);
 
-}  // namespace store
+}  // namespace display

@@ -12,9 +12,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "shell/messages.h"
+#include "core/messages.h"
 
-namespace store {
+namespace display {
 
 // Results of PromptRange.
 constexpr std::int16_t kRangeAccepted = 0;
@@ -23,7 +23,7 @@ constexpr std::int16_t kRangeInvalid = 2;  // typed text that is no range (its m
 
 struct RangePromptState {
   std::int16_t status;       // of the last prompt: kRangeAccepted, kRangeCancelled or kRangeInvalid
-  shell::MessageId prompt;   // the next prompt's message: 201 "Enter Range" unless a caller sets another
+  core::MessageId prompt;   // the next prompt's message: 201 "Enter Range" unless a caller sets another
   bool unanchoredStart;      // the next prompt starts without an anchor (a caller sets it)
   std::int16_t startColumn;  // the pointer when the prompt started: Backspace goes back there
   std::int16_t startRow;
@@ -46,4 +46,4 @@ void ResetRangePrompt();
 // message 201 and the anchored start set again for the next one.
 std::int16_t PromptRange(std::string_view defaultText = {});
 
-}  // namespace store
+}  // namespace display

@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace shell {
+namespace core {
 
 using MessageId = std::uint16_t;
 
@@ -28,14 +28,14 @@ constexpr int kSystemMessageCount = 41;  // system messages 0 to 40
 enum class Msg : MessageId {
   IdentityRecord = 0,
 #define MESSAGE(number, name, text) name = number,
-#include "shell/message_texts.inc"
+#include "core/message_texts.inc"
 #undef MESSAGE
 };
 
 // System message numbers (file, memory and device errors) by name.
 enum class SysMsg : MessageId {
 #define SYSTEM_MESSAGE(number, name, text) name = number,
-#include "shell/message_texts.inc"
+#include "core/message_texts.inc"
 #undef SYSTEM_MESSAGE
 };
 
@@ -59,4 +59,4 @@ Identity readIdentity();
 // Where the identity record lies, for the tool that prepares bound copies.
 constexpr std::string_view kIdentityTag = "RUNIDENT";
 
-}  // namespace shell
+}  // namespace core

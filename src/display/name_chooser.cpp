@@ -1,21 +1,22 @@
 // name_chooser.cpp: the list column, the name chooser and the list viewer.
-#include "store/name_chooser.h"
+#include "display/name_chooser.h"
 
+#include "core/run_state.h"
+#include "core/string_stack.h"
 #include "display/line_editor.h"
 #include "display/screen_output.h"
 #include "display/worksheet_display.h"
 #include "macro/macro_engine.h"
 #include "shell/prompts.h"
 #include "shell/startup.h"
-#include "shell/string_stack.h"
 #include "store/cell_store.h"
 #include "store/ranges.h"
 
-namespace store {
+namespace display {
 
 namespace {
 
-namespace key = shell::key;
+namespace key = core::key;
 
 constexpr int kPromptRow = 2;  // the prompt line of the control panel
 constexpr int kListRow = 3;    // the line of names below it
@@ -28,9 +29,9 @@ void putBackPanel() {
 
 // Draws the prompt and the line of names that holds name `p` (1-based), with
 // that name highlighted.
-void drawChooser(shell::MessageId prompt, int p) {
-  shell::PushMessage(prompt);
-  shell::AppendColonBlank();
+void drawChooser(core::MessageId prompt, int p) {
+  core::PushMessage(prompt);
+  core::AppendColonBlank();
   display::setOutput(kPromptRow, 1, display::slot::Prompt);
   display::writeText();
   display::clearToLineEnd();
@@ -41,7 +42,7 @@ void drawChooser(shell::MessageId prompt, int p) {
   display::setOutput(kListRow, 1, display::slot::Panel);
   for (int i = 0; i < kNamesPerLine; ++i) {
     display::setOutputAttribute(display::colour(i == field ? display::slot::MenuHighlight : display::slot::Panel));
-    shell::PushText(std::string_view(text).substr(static_cast<std::size_t>(i * kNameFieldWidth), kNameFieldWidth));
+    core::PushText(std::string_view(text).substr(static_cast<std::size_t>(i * kNameFieldWidth), kNameFieldWidth));
     display::writeText();
   }
   display::setOutputAttribute(display::colour(display::slot::Panel));
@@ -59,13 +60,13 @@ std::string nameAt(int p) {
 
 // The name typed on the prompt line, starting with `text`: 1 with it on the
 // stack, 0 when it is cancelled or empty.
-int typeName(shell::MessageId prompt, std::string_view text) {
-  display::setEditPrompt(shell::messageText(prompt));
-  shell::PushText(text);
+int typeName(core::MessageId prompt, std::string_view text) {
+  display::setEditPrompt(core::messageText(prompt));
+  core::PushText(text);
   int result = display::EditLine(display::kStartMacroInput);
   putBackPanel();
   if (result == display::kEditAccepted) return 1;
-  shell::Pop();
+  core::Pop();
   return 0;
 }
 
@@ -75,11 +76,11 @@ void buildNameLines(int count, int column, int trailing) {
   std::string line;
   int row = 0;
   for (int i = 1; i <= count; ++i) {
-    FindCell(column, i);
+    store::FindCell(column, i);
     std::string name;
-    if (CellFound()) {
-      char text[kMaxStoredText];
-      int n = CopyText(text);
+    if (store::CellFound()) {
+      char text[store::kMaxStoredText];
+      int n = store::CopyText(text);
       name.assign(text, static_cast<std::size_t>(n > trailing ? n - trailing : 0));
     }
     name.resize(kNameFieldWidth, ' ');
@@ -93,36 +94,36 @@ void buildNameLines(int count, int column, int trailing) {
 
 }  // namespace
 
-void ClearListColumn() { DeleteCells(kFileListColumn, 1, kFileListColumn, kLastListRow); }
+void ClearListColumn() { store::DeleteCells(kFileListColumn, 1, kFileListColumn, kLastListRow); }
 
 void StoreListLine(int row, std::string_view text) {
-  FindCell(kFileListColumn, row);
-  if (!CellFound()) {
-    CreateCells(kFileListColumn, row, kFileListColumn, row, kKindSpecial);
-    FindCell(kFileListColumn, row);
+  store::FindCell(kFileListColumn, row);
+  if (!store::CellFound()) {
+    store::CreateCells(kFileListColumn, row, kFileListColumn, row, store::kKindSpecial);
+    store::FindCell(kFileListColumn, row);
   }
-  StoreText(text.data(), static_cast<int>(text.size()), 0);
+  store::StoreText(text.data(), static_cast<int>(text.size()), 0);
 }
 
 std::string ListLine(int row) {
-  FindCell(kFileListColumn, row);
-  if (!CellFound()) return {};
-  char text[kMaxStoredText];
-  int n = CopyText(text);
+  store::FindCell(kFileListColumn, row);
+  if (!store::CellFound()) return {};
+  char text[store::kMaxStoredText];
+  int n = store::CopyText(text);
   return std::string(text, static_cast<std::size_t>(n));
 }
 
-int ChooseName(shell::MessageId prompt, int column) {
-  int count = column == kGraphNameColumn ? 0 : gRanges.nameCount;
-  int trailing = column == kGraphNameColumn ? kGraphTrailingBytes : kNameTrailingBytes;
+int ChooseName(core::MessageId prompt, int column) {
+  int count = column == store::kGraphNameColumn ? 0 : store::gRanges.nameCount;
+  int trailing = column == store::kGraphNameColumn ? kGraphTrailingBytes : store::kNameTrailingBytes;
   if (count <= 0) return typeName(prompt, {});
   buildNameLines(count, column, trailing);
 
   int p = 1;
   for (;;) {
     drawChooser(prompt, p);
-    shell::KeyCode k = macro::nextKey();
-    if (k == key::Esc || k == key::Break || shell::gStartup.breakFlag != 0) {
+    core::KeyCode k = macro::nextKey();
+    if (k == key::Esc || k == key::Break || core::gRun.breakFlag != 0) {
       putBackPanel();
       return 0;
     }
@@ -131,7 +132,7 @@ int ChooseName(shell::MessageId prompt, int column) {
       case key::Enter: {
         std::string name = nameAt(p);
         putBackPanel();
-        shell::PushText(name);
+        core::PushText(name);
         return 1;
       }
       case key::Home: to = 1; break;
@@ -161,26 +162,26 @@ int ChooseName(shell::MessageId prompt, int column) {
   }
 }
 
-void ViewList(shell::Msg prompt, int lineCount) {
+void ViewList(core::Msg prompt, int lineCount) {
   const display::ScreenGeometry& g = display::gScreen.geometry;
   int top = g.panelHeight, bottom = g.statusRow;
   int shown = bottom - top + 1;
   display::SavedArea saved = display::saveArea(kPromptRow, 1, bottom, g.lastColumn);
   int first = 1;
   for (;;) {
-    shell::PushMessage(prompt);
+    core::PushMessage(prompt);
     display::setOutput(kPromptRow, 1, display::slot::Prompt);
     display::writeText();
     display::clearToLineEnd();
     display::clearArea(kListRow, 1, kListRow, g.lastColumn, display::colour(display::slot::Panel));
     for (int i = 0; i < shown; ++i) {
       int line = first + i;
-      shell::PushText(line <= lineCount ? ListLine(line) : std::string());
+      core::PushText(line <= lineCount ? ListLine(line) : std::string());
       display::setOutput(top + i, 1, display::slot::Cell);
       display::writeText();
       display::clearToLineEnd();
     }
-    shell::KeyCode k = macro::nextKey();
+    core::KeyCode k = macro::nextKey();
     if (k == key::Esc || k == key::Enter || k == key::Break) break;
     int lastFirst = lineCount - shown + 1 > 1 ? lineCount - shown + 1 : 1;
     int to = first;
@@ -205,4 +206,4 @@ void ViewList(shell::Msg prompt, int lineCount) {
   putBackPanel();
 }
 
-}  // namespace store
+}  // namespace display

@@ -1,11 +1,11 @@
 // messages.cpp: the packed message tables, built at compile time from
 // message_texts.inc.
-#include "shell/messages.h"
+#include "core/messages.h"
 
 #include <array>
 #include <cstddef>
 
-namespace shell {
+namespace core {
 namespace {
 
 constexpr std::string_view kFree{"\0", 1};
@@ -27,7 +27,7 @@ constexpr std::array<std::string_view, kMessageCount> kMessageSources = [] {
   t.fill(kFree);
   t[0] = kIdentityRecord;
 #define MESSAGE(number, name, text) place(t, number, text);
-#include "shell/message_texts.inc"
+#include "core/message_texts.inc"
 #undef MESSAGE
   return t;
 }();
@@ -36,7 +36,7 @@ constexpr std::array<std::string_view, kSystemMessageCount> kSystemSources = [] 
   std::array<std::string_view, kSystemMessageCount> t{};
   t.fill(kFree);
 #define SYSTEM_MESSAGE(number, name, text) place(t, number, text);
-#include "shell/message_texts.inc"
+#include "core/message_texts.inc"
 #undef SYSTEM_MESSAGE
   return t;
 }();
@@ -101,4 +101,4 @@ Identity readIdentity() {
   return identity;
 }
 
-}  // namespace shell
+}  // namespace core
