@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/coding.h"
 #include "files/file_stream.h"
 #include "files/lzw_stream.h"
 #include "files/program_file.h"
@@ -36,19 +37,11 @@ void check(bool condition) {
   if (!condition) std::abort();
 }
 
-void put16(std::vector<std::uint8_t>& b, unsigned v) {
-  b.push_back(static_cast<std::uint8_t>(v));
-  b.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void put32(std::vector<std::uint8_t>& b, std::uint32_t v) {
-  put16(b, v & 0xFFFF);
-  put16(b, v >> 16);
-}
 
 std::vector<std::uint8_t> trailerFor(std::size_t length) {
   std::vector<std::uint8_t> t;
-  put32(t, static_cast<std::uint32_t>(length));
-  put32(t, shell::kTrailerMagic);
+  core::append32(t, static_cast<std::uint32_t>(length));
+  core::append32(t, shell::kTrailerMagic);
   return t;
 }
 
@@ -58,20 +51,20 @@ std::vector<std::uint8_t> smallBlock() {
   auto entry = [&body](std::uint8_t code, std::uint8_t status, std::string_view text) {
     body.push_back(code);
     body.push_back(status);
-    put16(body, static_cast<unsigned>(text.size()));
+    core::append16(body, static_cast<unsigned>(text.size()));
     body.insert(body.end(), text.begin(), text.end());
   };
   using namespace std::string_view_literals;
   entry(1, 0, "Copy\0Copy a range\0"sv);
   entry(2, shell::kEntryAbsent, ""sv);
   entry(3, 1, "Again\0:1\0"sv);
-  put16(body, 0);  // the directory: word 0, menu 1 from entry 1, N + 1
-  put16(body, 1);
-  put16(body, 4);
+  core::append16(body, 0);  // the directory: word 0, menu 1 from entry 1, N + 1
+  core::append16(body, 1);
+  core::append16(body, 4);
   std::vector<std::uint8_t> block;
-  put32(block, shell::kMenuBlockMagic);
-  put16(block, 3);
-  put16(block, 1);
+  core::append32(block, shell::kMenuBlockMagic);
+  core::append16(block, 3);
+  core::append16(block, 1);
   check(files::EncodeLzw(body, files::LzwEnding::Plain, &block));
   std::vector<std::uint8_t> t = trailerFor(block.size());
   block.insert(block.end(), t.begin(), t.end());
@@ -142,8 +135,7 @@ void readBlock(std::span<const std::uint8_t> head, std::span<const std::uint8_t>
   std::size_t end = head.size() + tail.size();
   std::vector<std::uint8_t> whole(head.begin(), head.end());
   whole.insert(whole.end(), tail.begin(), tail.end());
-  std::uint32_t length = whole[end - 8] | whole[end - 7] << 8 | whole[end - 6] << 16 |
-                         static_cast<std::uint32_t>(whole[end - 5]) << 24;
+  std::uint32_t length = core::get32(whole.data() + end - 8);
   int entries = 0, menus = 0;
   check(shell::ReadMenuBlockHeader(whole.data() + (end - 8 - length), &entries, &menus));
   checkLoadedMenus(entries, menus);

@@ -15,6 +15,7 @@
 #include <span>
 #include <vector>
 
+#include "core/coding.h"
 #include "files/lzw_stream.h"
 #include "files/program_file.h"
 #include "fuzz_support.h"
@@ -24,17 +25,13 @@
 
 namespace {
 
+using core::get32;
+using core::put32;
+
 using programload::check;
 
 constexpr int kParts = 6;  // settings, E, A, B, T, F
 
-std::uint32_t get32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-void put32(std::uint8_t* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
 void append32(std::vector<std::uint8_t>& out, std::uint32_t v) {
   std::uint8_t b[4];
   put32(b, v);
@@ -138,7 +135,7 @@ std::vector<std::uint8_t> partsFromFile(std::span<const std::uint8_t> file) {
     std::uint32_t offset = part[4][position + 2] | part[4][position + 3] << 8;
     long index = static_cast<long>(page) * store::kRecordsPerPage + offset / store::kRecordSize;
     const std::uint8_t* record = part[3].data() + 4 * index;
-    std::uint16_t flags = static_cast<std::uint16_t>(record[0] | record[1] << 8);
+    std::uint16_t flags = core::get16(record);
     if (store::isRunRecord(flags)) r.pull(2);  // a run record's count comes before its text
     r.pullTexts(1);
   }

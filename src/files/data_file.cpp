@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "core/coding.h"
 #include "core/messages.h"
 #include "core/run_state.h"
 #include "core/string_stack.h"
@@ -33,6 +34,10 @@ DataFileState gDataFile;
 
 namespace {
 
+using core::get16;
+using core::getSigned16;
+using core::put16;
+
 using core::SysMsg;
 
 // The style of a cell a loaded value creates: blank input fill, as for a
@@ -40,12 +45,6 @@ using core::SysMsg;
 constexpr store::CellStyle kLoadedCellStyle = {0x2000, 0x4200, 0};
 constexpr std::uint16_t kInputFillMask = 0x6000;  // style attributes: an input cell's fill
 
-int get16(const std::uint8_t* p) { return p[0] | p[1] << 8; }
-int getSigned16(const std::uint8_t* p) { return static_cast<std::int16_t>(get16(p)); }
-void put16(std::uint8_t* p, int v) {
-  p[0] = static_cast<std::uint8_t>(v & 0xFF);
-  p[1] = static_cast<std::uint8_t>((v >> 8) & 0xFF);
-}
 
 // Error box: a system message, ": " and the file name.
 void showFileError(SysMsg message, const char* name) {

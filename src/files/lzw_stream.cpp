@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/coding.h"
 #include "store/virtual_memory.h"
 
 namespace files {
@@ -28,11 +29,9 @@ LzwState gLzw;
 
 namespace {
 
-inline unsigned get16(const std::uint8_t* p) { return static_cast<unsigned>(p[0] | p[1] << 8); }
-inline void put16(std::uint8_t* p, unsigned v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-}
+using core::get16;
+using core::put16;
+
 
 // The width after the one at `limit` doubles it, capped at the dictionary size.
 inline int nextLimit(int limit) { return std::min(limit * 2, kLzwMaxCodes); }

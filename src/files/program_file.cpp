@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "core/coding.h"
 #include "core/international_settings.h"
 #include "core/messages.h"
 #include "core/run_state.h"
@@ -39,11 +40,11 @@ ProgramFileState gProgram;
 
 namespace {
 
-std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
-std::uint32_t le32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
+using core::get16;
+using core::get32;
+using core::put16;
+using core::put32;
+
 
 // {==== Failures ===================================================================
 
@@ -76,7 +77,7 @@ void pull(void* dest, std::size_t n) {
 std::uint16_t pull16() {
   std::uint8_t b[2];
   pull(b, 2);
-  return le16(b);
+  return get16(b);
 }
 
 // Reads a 16-bit length and its text; keeps up to `room` bytes of it.
@@ -223,9 +224,9 @@ void applySavedState() {
   if (highest < -1 || highest >= store::kStyleTableSize) endBroken();
   store::gStyles.highest = highest;
   for (int i = 0; i < store::kStyleTableSize; ++i) {
-    store::gStyles.attributes[i] = le16(image + saved::StyleAttributes + 2 * i);
-    store::gStyles.formatKind[i] = le16(image + saved::StyleFormatKinds + 2 * i);
-    store::gStyles.numberFormat[i] = le16(image + saved::StyleNumberFormats + 2 * i);
+    store::gStyles.attributes[i] = get16(image + saved::StyleAttributes + 2 * i);
+    store::gStyles.formatKind[i] = get16(image + saved::StyleFormatKinds + 2 * i);
+    store::gStyles.numberFormat[i] = get16(image + saved::StyleNumberFormats + 2 * i);
   }
   int lastColumn = savedWord(saved::SheetLastColumn), lastRow = savedWord(saved::SheetLastRow);
   store::gCellStore.sheetLastColumn = static_cast<std::int16_t>(
@@ -258,9 +259,9 @@ void applySavedState() {
   for (int w = 0; w < display::kWindowSlots; ++w) {
     const std::uint8_t* d = image + saved::WindowDefaults + 8 * w;
     display::WindowRecord& r = display::windowRecord(w);
-    int width = le16(d);
+    int width = get16(d);
     if (width >= 1 && width <= display::kMaxColumnWidth) r.defaultColumnWidth = static_cast<std::int16_t>(width);
-    r.defaultStyle = {le16(d + 2), le16(d + 4), le16(d + 6)};
+    r.defaultStyle = {get16(d + 2), get16(d + 4), get16(d + 6)};
   }
   const std::uint8_t* in = image + saved::International;
   core::InternationalSettings& i = core::gInternational;
@@ -285,8 +286,8 @@ void loadColumnTable() {
   const std::uint8_t* image = gProgram.savedState;
   long previous = 0;
   for (int c = 0; c < store::kColumnTableSize; ++c) {
-    std::uint16_t page = le16(image + saved::ColumnPages + 2 * c);
-    std::uint16_t offset = le16(image + saved::ColumnOffsets + 2 * c);
+    std::uint16_t page = get16(image + saved::ColumnPages + 2 * c);
+    std::uint16_t offset = get16(image + saved::ColumnOffsets + 2 * c);
     if (offset % store::kRecordSize != 0 || offset > store::kLastRecordOffset + store::kRecordSize) endBroken();
     long index = static_cast<long>(page) * store::kRecordsPerPage + offset / store::kRecordSize;
     if (c <= store::kEndOfArray && index < previous) endBroken();
@@ -370,9 +371,9 @@ void readFormulas(Stream* stream) {
 
 }  // namespace
 
-std::int16_t settingsWord(int offset) { return static_cast<std::int16_t>(le16(gProgram.settings + offset)); }
-std::uint32_t settingsLong(int offset) { return le32(gProgram.settings + offset); }
-std::int16_t savedWord(int offset) { return static_cast<std::int16_t>(le16(gProgram.savedState + offset)); }
+std::int16_t settingsWord(int offset) { return static_cast<std::int16_t>(get16(gProgram.settings + offset)); }
+std::uint32_t settingsLong(int offset) { return get32(gProgram.settings + offset); }
+std::int16_t savedWord(int offset) { return static_cast<std::int16_t>(get16(gProgram.savedState + offset)); }
 
 void dataFileExtension(char* out) {
   int n = 0;
@@ -425,14 +426,6 @@ void LoadProgramFile() {
 
 namespace {
 
-void put16(std::uint8_t* p, unsigned v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-void put32(std::uint8_t* p, std::uint32_t v) {
-  put16(p, v & 0xFFFF);
-  put16(p + 2, v >> 16);
-}
 
 bool write16(unsigned v) {
   std::uint8_t b[2];
@@ -497,7 +490,7 @@ bool writeFormulas() {
     std::uint16_t code = formula::codeAt(item);
     if (code == formula::op::ChainEnd) break;
     if (code == formula::op::Eof) {
-      page = le16(item + 2);
+      page = get16(item + 2);
       offset = 0;
       continue;
     }
@@ -514,7 +507,7 @@ bool writeFormulas() {
              code != formula::op::CellBeginInt);
     if (!ok) break;
     std::memcpy(block, item, static_cast<std::size_t>(length));
-    ok = ok && write16(static_cast<unsigned>(formula::formulaColumn(block[2] + 1))) && write16(le16(block + 3)) &&
+    ok = ok && write16(static_cast<unsigned>(formula::formulaColumn(block[2] + 1))) && write16(get16(block + 3)) &&
          write16(static_cast<unsigned>(length)) && WriteLzw(block, static_cast<std::size_t>(length));
     offset += length;
   }
@@ -673,10 +666,10 @@ bool ReadMenuBlockAt(Stream* stream, std::uint32_t end) {
   std::uint8_t trailer[shell::kTrailerSize];
   if (end < shell::kTrailerSize + 8 ||
       !streamSeek(stream, static_cast<std::int32_t>(end - shell::kTrailerSize), platform::kSeekSet) ||
-      streamRead(stream, trailer, shell::kTrailerSize) != shell::kTrailerSize || le32(trailer + 4) != shell::kTrailerMagic) {
+      streamRead(stream, trailer, shell::kTrailerSize) != shell::kTrailerSize || get32(trailer + 4) != shell::kTrailerMagic) {
     return false;
   }
-  std::uint32_t length = le32(trailer);
+  std::uint32_t length = get32(trailer);
   if (length < 8 || length > end - shell::kTrailerSize) return false;
   std::uint8_t header[8];
   int entries = 0, menus = 0;
@@ -690,7 +683,7 @@ bool ReadMenuBlockAt(Stream* stream, std::uint32_t end) {
   bool whole = true;
   for (int e = 0; e < entries && whole; ++e) {
     whole = ReadLzw(body + used, 4) == 4;
-    int textLength = le16(body + used + 2);
+    int textLength = get16(body + used + 2);
     used += 4;
     whole = whole && used + static_cast<std::size_t>(textLength) + 2u * (menus + 2) <= sizeof body &&
             ReadLzw(body + used, static_cast<std::size_t>(textLength)) == static_cast<std::size_t>(textLength);

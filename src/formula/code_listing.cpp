@@ -5,13 +5,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/coding.h"
 #include "formula/formula_code.h"
 
 namespace formula {
 
 namespace {
 
-int word(const std::uint8_t* p) { return p[0] | p[1] << 8; }
+int word(const std::uint8_t* p) { return core::get16(p); }
 
 // The bytes needed to know an item's length (its code and any length field).
 std::size_t headerLength(Operands operands) {
@@ -73,7 +74,7 @@ std::string ListItem(std::span<const std::uint8_t> item) {
     }
     case Operands::Int: out += ' ' + std::to_string(static_cast<std::int16_t>(word(o))); break;
     case Operands::Long: {
-      auto v = static_cast<std::uint32_t>(o[0] | o[1] << 8 | o[2] << 16 | static_cast<std::uint32_t>(o[3]) << 24);
+      std::uint32_t v = core::get32(o);
       out += ' ' + std::to_string(static_cast<std::int32_t>(v));
       break;
     }

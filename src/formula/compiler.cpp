@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/coding.h"
 #include "core/international_settings.h"
 #include "core/string_stack.h"
 #include "formula/formula_code.h"
@@ -419,7 +420,7 @@ bool aggregateOf(std::uint16_t code, int& way, std::uint16_t& reset) {
   }
 }
 
-int word(const std::uint8_t* p) { return p[0] | p[1] << 8; }
+int word(const std::uint8_t* p) { return core::get16(p); }
 
 // A reference that the database window makes record-relative: a cell inside
 // it or in the row just below its first row (1-based columns).
@@ -452,7 +453,8 @@ struct Parser {
     return true;
   }
   bool putWord(Fragment& f, int value) {
-    std::uint8_t b[2] = {static_cast<std::uint8_t>(value & 0xFF), static_cast<std::uint8_t>((value >> 8) & 0xFF)};
+    std::uint8_t b[2];
+    core::put16(b, static_cast<unsigned>(value));
     return put(f, b, 2);
   }
   bool putCode(Fragment& f, std::uint16_t code) { return putWord(f, code); }

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 
+#include "core/coding.h"
 #include "core/string_stack.h"
 #include "formula/compiler.h"
 #include "formula/evaluator.h"
@@ -21,14 +22,12 @@ CriteriaState gCriteria = {0, 0, 1, false, 0};
 
 namespace {
 
+using core::get16;
+using core::put16;
+
 using core::gStack;
 using store::RangeAddress;
 
-std::uint16_t get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
-void put16(std::uint8_t* p, unsigned v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-}
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // {==== The criteria steps ======================================================

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/coding.h"
 #include "core/failure.h"
 #include "core/string_stack.h"
 #include "formula/aggregates.h"
@@ -25,6 +26,9 @@ EvaluatorState gEval;
 
 namespace {
 
+using core::get16;
+using core::put16;
+
 using core::gStack;
 using store::CellPosition;
 
@@ -32,11 +36,6 @@ constexpr int kMaxNesting = 20;  // standalone runs inside runs
 
 // {==== Reading operands =======================================================
 
-std::uint16_t get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
-void put16(std::uint8_t* p, unsigned v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-}
 
 std::uint16_t takeWord() {
   std::uint16_t w = get16(gEval.pc);

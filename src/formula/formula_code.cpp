@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "core/coding.h"
+
 namespace formula {
 namespace {
 
@@ -280,13 +282,13 @@ int operandLength(const std::uint8_t* item) {
     case O::Real: return 8;
     case O::Int: return 2;
     case O::Long: return 4;
-    case O::String: return 2 + (operands[0] | operands[1] << 8);
+    case O::String: return 2 + core::get16(operands);
     case O::Cell: return 3;
     case O::Location: return 3;
     case O::Range: return 6;
     case O::Page: return 2;
     case O::CellBegin: return (operands[4] & 0x80) != 0 ? 8 : 5;
-    case O::Choose: return 2 + 2 * ((operands[0] | operands[1] << 8) + 1);
+    case O::Choose: return 2 + 2 * (core::get16(operands) + 1);
     case O::AppCount: return 1;
     case O::Distance: return 2;
     case O::Filler3: return 3;
@@ -320,7 +322,7 @@ bool CheckFormulaBlock(const std::uint8_t* block, int length, int column, int ro
   if (length < 7 || length > static_cast<int>(sizeof itemStart) - 1) return false;
   std::uint16_t first = codeAt(block);
   if ((first != op::CellBegin && first != op::CellBeginInt) || block[2] + 1 != column ||
-      (block[3] | block[4] << 8) != row) {
+      core::get16(block + 3) != row) {
     return false;
   }
   std::memset(itemStart, 0, static_cast<std::size_t>(length) + 1);
@@ -346,24 +348,23 @@ bool CheckFormulaBlock(const std::uint8_t* block, int length, int column, int ro
   for (int at = 0; at < length; at += itemLength(block + at)) {
     const std::uint8_t* o = block + at + 2;
     int next = at + itemLength(block + at);
-    auto row16 = [](const std::uint8_t* p) { return p[0] | p[1] << 8; };
     switch (opInfo(codeAt(block + at)).operands) {
       case Operands::Cell:
-        if (row16(o + 1) < 1) return false;
+        if (core::get16(o + 1) < 1) return false;
         break;
       case Operands::Range:
-        if (o[0] > o[1] || row16(o + 2) < 1 || row16(o + 2) > row16(o + 4)) return false;
+        if (o[0] > o[1] || core::get16(o + 2) < 1 || core::get16(o + 2) > core::get16(o + 4)) return false;
         break;
       case Operands::Distance: {
-        int target = next + row16(o);
+        int target = next + core::get16(o);
         if (target > length || !itemStart[target]) return false;
         break;
       }
       case Operands::Choose: {
-        int k = row16(o);
+        int k = core::get16(o);
         int base = at + 4 + 2 * (k + 1);  // where the choices begin
         for (int i = 0; i <= k; ++i) {
-          int target = base + row16(o + 2 + 2 * i);
+          int target = base + core::get16(o + 2 + 2 * i);
           if (target > length || !itemStart[target]) return false;
         }
         break;

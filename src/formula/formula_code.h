@@ -29,6 +29,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/coding.h"
+
 namespace formula {
 
 enum class Operands : std::uint8_t {
@@ -110,7 +112,7 @@ int operandLength(const std::uint8_t* item);
 
 // The code of an item.
 inline std::uint16_t codeAt(const std::uint8_t* item) {
-  return static_cast<std::uint16_t>(item[0] | item[1] << 8);
+  return core::get16(item);
 }
 
 // Bytes of the whole item.

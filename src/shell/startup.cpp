@@ -8,6 +8,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "core/coding.h"
 #include "core/international_settings.h"
 #include "core/messages.h"
 #include "core/run_state.h"
@@ -45,6 +46,8 @@ namespace shell {
 StartupState gStartup;
 
 namespace {
+
+using core::get32;
 
 constexpr std::uint16_t kKeyboardProbe = 0xFFFF;  // the word stored to detect an enhanced keyboard
 constexpr int kKeyboardProbeReads = 16;
@@ -218,10 +221,6 @@ void saveStartDirectory() {
 }
 
 // Reads a 32-bit little-endian number.
-std::uint32_t le32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
 
 // Whether a path names the run-time's own executable.
 bool namesOwnExecutable(std::string_view name) { return filePart(name) == executableName(); }
@@ -507,10 +506,10 @@ bool OpenProgramFile(int update) {
   bool read = size >= kTrailerSize &&
               files::streamSeek(s, static_cast<std::int32_t>(size - kTrailerSize), platform::kSeekSet) &&
               files::streamRead(s, trailer, kTrailerSize) == kTrailerSize;
-  std::uint32_t length = read ? le32(trailer) : 0;
+  std::uint32_t length = read ? get32(trailer) : 0;
   // The data start lies L + 7 bytes before the end; an L that points before
   // the file's start is as unusable as a wrong magic.
-  if (!read || le32(trailer + 4) != kTrailerMagic || length < 1 || length > size - 7) {
+  if (!read || get32(trailer + 4) != kTrailerMagic || length < 1 || length > size - 7) {
     core::PushMessage(core::Msg::FoundImproperVersionOf);
     core::AppendText(name);
     core::ShowError();

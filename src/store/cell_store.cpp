@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/coding.h"
 #include "core/failure.h"
 #include "core/string_stack.h"
 #include "platform/host.h"
@@ -20,21 +21,12 @@ StyleTableState gStyles;
 
 namespace {
 
-// {==== Bytes and positions ===================================================
+using core::get16;
+using core::getSigned32;
+using core::put16;
+using core::put32;
 
-std::uint16_t get16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
-void put16(std::uint8_t* p, unsigned v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-std::int32_t get32(const std::uint8_t* p) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-                                   static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24);
-}
-void put32(std::uint8_t* p, std::int32_t v) {
-  auto u = static_cast<std::uint32_t>(v);
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(u >> (8 * i));
-}
+// {==== Bytes and positions ===================================================
 
 // Positions as record indexes: page * 1,365 + offset / 12.
 int indexOf(CellPosition p) { return p.page * kRecordsPerPage + p.offset / kRecordSize; }
@@ -591,7 +583,7 @@ double ReadReal() {
   const std::uint8_t* rec = gCurrentCell.record;
   std::uint16_t flags = get16(rec);
   if (isTextKind(flags)) return 0.0;
-  if ((flags & kKindMask) == kKindLong) return get32(rec + kPayloadOffset);
+  if ((flags & kKindMask) == kKindLong) return getSigned32(rec + kPayloadOffset);
   double value;
   std::memcpy(&value, rec + kPayloadOffset, sizeof value);
   return value;
@@ -601,7 +593,7 @@ std::int32_t ReadLong() {
   if (!haveCurrent()) return 0;
   const std::uint8_t* rec = gCurrentCell.record;
   if ((get16(rec) & kValueStateMask) == kStateEmpty) return 0;
-  return get32(rec + kPayloadOffset);
+  return getSigned32(rec + kPayloadOffset);
 }
 
 std::uint16_t ReadRunCount() { return haveCurrent() ? get16(gCurrentCell.record + kInlineTextOffset) : 0; }
@@ -696,7 +688,7 @@ void PushValueAt() {
   if (isTextKind(flags)) {
     core::PushInteger(0);
   } else if ((flags & kKindMask) == kKindLong) {
-    core::PushLong(get32(r.bytes + kPayloadOffset));
+    core::PushLong(getSigned32(r.bytes + kPayloadOffset));
   } else {
     double value;
     std::memcpy(&value, r.bytes + kPayloadOffset, sizeof value);

@@ -4,16 +4,13 @@
 #include <cstring>
 #include <fstream>
 
+#include "core/coding.h"
 #include "files/data_file.h"
 #include "files/lzw_stream.h"
 
 namespace datafiletest {
 namespace {
 
-void put16(std::vector<std::uint8_t>& out, int v) {
-  out.push_back(static_cast<std::uint8_t>(v & 0xFF));
-  out.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
-}
 
 void put64(std::vector<std::uint8_t>& out, std::uint64_t bits) {
   for (int i = 0; i < 8; ++i) out.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
@@ -32,26 +29,26 @@ constexpr std::uint8_t kDefaultFormat = 0xFF;  // protected, default format
 DataFileWriter::DataFileWriter() { record(files::kRecordBeginning, {0x04, 0x04}); }
 
 DataFileWriter& DataFileWriter::record(int type, const std::vector<std::uint8_t>& data) {
-  put16(bytes_, type);
-  put16(bytes_, static_cast<int>(data.size()));
+  core::append16(bytes_, type);
+  core::append16(bytes_, static_cast<int>(data.size()));
   bytes_.insert(bytes_.end(), data.begin(), data.end());
   return *this;
 }
 
 DataFileWriter& DataFileWriter::cell(int type, int column, int row, const std::vector<std::uint8_t>& value) {
   std::vector<std::uint8_t> data{kDefaultFormat};
-  put16(data, column);
-  put16(data, row);
+  core::append16(data, column);
+  core::append16(data, row);
   data.insert(data.end(), value.begin(), value.end());
   return record(type, data);
 }
 
 DataFileWriter& DataFileWriter::range(int firstColumn, int firstRow, int lastColumn, int lastRow) {
   std::vector<std::uint8_t> data;
-  put16(data, firstColumn);
-  put16(data, firstRow);
-  put16(data, lastColumn);
-  put16(data, lastRow);
+  core::append16(data, firstColumn);
+  core::append16(data, firstRow);
+  core::append16(data, lastColumn);
+  core::append16(data, lastRow);
   return record(files::kRecordRange, data);
 }
 
@@ -59,10 +56,10 @@ DataFileWriter& DataFileWriter::name(const std::string& text, int firstColumn, i
                                      int lastRow, int type) {
   std::vector<std::uint8_t> data(files::kNameFieldSize, 0);
   std::memcpy(data.data(), text.data(), text.size() < data.size() ? text.size() : data.size());
-  put16(data, firstColumn);
-  put16(data, firstRow);
-  put16(data, lastColumn);
-  put16(data, lastRow);
+  core::append16(data, firstColumn);
+  core::append16(data, firstRow);
+  core::append16(data, lastColumn);
+  core::append16(data, lastRow);
   return record(type, data);
 }
 
@@ -70,7 +67,7 @@ DataFileWriter& DataFileWriter::blank(int column, int row) { return cell(files::
 
 DataFileWriter& DataFileWriter::integer(int column, int row, std::int16_t value) {
   std::vector<std::uint8_t> data;
-  put16(data, value);
+  core::append16(data, value);
   return cell(files::kRecordInteger, column, row, data);
 }
 
@@ -99,7 +96,7 @@ DataFileWriter& DataFileWriter::formulaBits(int column, int row, std::uint64_t b
   put64(data, bits);
   // The formula's own code, as a worksheet file carries it: its size, then
   // the bytes (a constant 1 and the end). The loader uses only the value.
-  put16(data, 10);
+  core::append16(data, 10);
   data.push_back(0x00);
   put64(data, bitsOf(1.0));
   data.push_back(0x03);

@@ -1,17 +1,16 @@
 // The built-in menu tree and the menu resource block: the block's bytes read
 // back into the menu tables give the tree's texts and codes, broken bodies are
 // refused without reading past their end.
-#include "shell/menu_tree.h"
-
 #include <gtest/gtest.h>
-
 #include <cstring>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "core/coding.h"
 #include "core/key_codes.h"
 #include "shell/menu_block.h"
+#include "shell/menu_tree.h"
 
 namespace {
 
@@ -215,7 +214,7 @@ TEST_F(MenuBlock, SubmenuItemsOpenShownMenus) {
   std::set<int> opened;
   for (int e = 1; e <= kMenuTreeEntries; ++e) {
     int status = body[at + 1];
-    at += 4 + (body[at + 2] | body[at + 3] << 8);
+    at += 4 + core::get16(&body[at + 2]);
     if (status == kEntryAbsent) continue;
     EXPECT_EQ(descriptionSubmenu(menuEntryDescription(e)), status) << menuEntryName(e);
     if (status == 0) continue;

@@ -6,7 +6,6 @@
 // conventional memory, expanded memory and the swap file and are evicted and
 // read back while the edits run.
 #include <gtest/gtest.h>
-
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -17,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "core/coding.h"
 #include "store/cell_store.h"
 #include "store/store_fixture.h"
 #include "store/virtual_memory.h"
@@ -773,8 +773,8 @@ class ModelRun {
     int pages = 0, free = 0;
     for (int page = gCellStore.firstChunkPage; page != 0 && pages <= kLastPage; ++pages) {
       const std::uint8_t* p = GetPageForReading(page);
-      free += p[0] | p[1] << 8;
-      page = p[2] | p[3] << 8;
+      free += core::get16(p);
+      page = core::get16(p + 2);
     }
     EXPECT_EQ(pages * (kRecordsPerPage - 1) - free, chunksInUse()) << "chunks in use";
     ASSERT_EQ(CheckCellStore(), 0);

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "core/coding.h"
 #include "core/international_settings.h"
 #include "core/string_stack.h"
 #include "display/screen_output.h"
@@ -42,6 +43,8 @@
 
 namespace {
 
+using core::get16;
+
 using Bytes = std::vector<std::uint8_t>;
 
 using Output = harness::CommandOutput;
@@ -52,11 +55,7 @@ Bytes readBytes(const std::string& path) {
   return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-void put32(Bytes* b, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) b->push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
 
-std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 
 std::string examplePath() {
   return (std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "examples" / "loan" / "loan.app").string();
@@ -106,8 +105,8 @@ class Appc : public storetest::StoreTest {
     Bytes coded;
     ASSERT_TRUE(files::EncodeLzw(shell::menuBlockBody(), files::LzwEnding::Plain, &coded));
     file.insert(file.end(), coded.begin(), coded.end());
-    put32(&file, static_cast<std::uint32_t>(file.size()));
-    put32(&file, shell::kTrailerMagic);
+    core::append32(file, static_cast<std::uint32_t>(file.size()));
+    core::append32(file, shell::kTrailerMagic);
     Bytes program = readBytes(path("APP.OVR"));
     ASSERT_FALSE(program.empty());
     file.insert(file.end(), program.begin(), program.end());
@@ -123,14 +122,14 @@ class Appc : public storetest::StoreTest {
   static void applyDataFile(const std::string& hostPath) {
     Bytes f = readBytes(hostPath);
     ASSERT_GE(f.size(), 6u);
-    ASSERT_EQ(le16(f.data()), 0);
+    ASSERT_EQ(get16(f.data()), 0);
     for (std::size_t at = 0; at + 4 <= f.size();) {
-      int type = le16(f.data() + at), length = le16(f.data() + at + 2);
+      int type = get16(f.data() + at), length = get16(f.data() + at + 2);
       const std::uint8_t* d = f.data() + at + 4;
       ASSERT_LE(at + 4 + static_cast<std::size_t>(length), f.size());
       if (type >= 13 && type <= 15) {
-        int column = le16(d + 1) + 1, row = le16(d + 3) + 1;
-        if (type == 13) core::PushInteger(static_cast<std::int16_t>(le16(d + 5)));
+        int column = get16(d + 1) + 1, row = get16(d + 3) + 1;
+        if (type == 13) core::PushInteger(static_cast<std::int16_t>(get16(d + 5)));
         if (type == 14) {
           double v;
           std::memcpy(&v, d + 5, 8);
@@ -374,9 +373,9 @@ TEST_F(Appc, FileLinksBecomeLinkRecordsGroupedByFile) {
   auto link = [](int row) {
     std::string t = storetest::textAt(formula::formulaColumn(0), row);
     const auto* b = reinterpret_cast<const std::uint8_t*>(t.data());
-    std::size_t n = le16(b + t.size() - 2);
-    return std::to_string(le16(b)) + "," + std::to_string(le16(b + 2)) + " -> " + std::to_string(le16(b + 4)) + "," +
-           std::to_string(le16(b + 6)) + " " + t.substr(8, t.size() - 10 - n) + "|" + t.substr(t.size() - 2 - n, n);
+    std::size_t n = get16(b + t.size() - 2);
+    return std::to_string(get16(b)) + "," + std::to_string(get16(b + 2)) + " -> " + std::to_string(get16(b + 4)) + "," +
+           std::to_string(get16(b + 6)) + " " + t.substr(8, t.size() - 10 - n) + "|" + t.substr(t.size() - 2 - n, n);
   };
   EXPECT_EQ(link(100), "0,0 -> 2,2 TOTAL|OTHER.WK1");
   EXPECT_EQ(link(101), "1,1 -> 2,1 |RATES.WK1");

@@ -16,6 +16,7 @@
 
 #include "application_builder.h"
 #include "chain_order.h"
+#include "core/coding.h"
 #include "core/international_settings.h"
 #include "core/string_stack.h"
 #include "display/cell_entry.h"
@@ -41,6 +42,8 @@
 namespace appc {
 namespace {
 
+using core::put16;
+
 using display::attr::FillMask;
 
 // The attribute tables an application gets unless its [colours] say
@@ -55,10 +58,6 @@ constexpr std::uint8_t kDefaultColours[3][kAttributeSlots] = {
      0x07, 0x07, 0x0F, 0x0F, 0x01, 0x0F, 0x70, 0x70, 0x70, 0x70, 0x07, 0x07},
 };
 
-void put16(std::uint8_t* p, int v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-}
 void push16(std::vector<std::uint8_t>* b, int v) {
   b->push_back(static_cast<std::uint8_t>(v));
   b->push_back(static_cast<std::uint8_t>(v >> 8));
@@ -367,13 +366,13 @@ class Builder {
       const std::uint8_t* o = code + at + 2;
       switch (formula::opInfo(formula::codeAt(code + at)).operands) {
         case formula::Operands::Cell: {
-          int column = o[0] + 1, row = o[1] | o[2] << 8;
+          int column = o[0] + 1, row = core::get16(o + 1);
           refs.push_back({column, row, column, row});
           break;
         }
         case formula::Operands::Range: {
-          int lastRow = static_cast<std::int16_t>(o[4] | o[5] << 8);
-          refs.push_back({o[0] + 1, o[2] | o[3] << 8, o[1] + 1, lastRow > 0 ? lastRow : app_.lastRow});
+          int lastRow = core::getSigned16(o + 4);
+          refs.push_back({o[0] + 1, core::get16(o + 2), o[1] + 1, lastRow > 0 ? lastRow : app_.lastRow});
           break;
         }
         default: break;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bound_executable.h"
+#include "core/coding.h"
 #include "core/messages.h"
 #include "files/lzw_stream.h"
 #include "shell/menu_tree.h"
@@ -21,6 +22,8 @@
 namespace appc {
 namespace {
 
+using core::get32;
+
 using Bytes = std::vector<std::uint8_t>;
 
 bool readBytes(const std::string& path, Bytes* out) {
@@ -30,15 +33,12 @@ bool readBytes(const std::string& path, Bytes* out) {
   return !in.bad();
 }
 
-std::uint32_t le32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0] | p[1] << 8 | p[2] << 16) | static_cast<std::uint32_t>(p[3]) << 24;
-}
 
 void append32(Bytes* b, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) b->push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
 
-std::uint64_t le64(const std::uint8_t* p) { return le32(p) | static_cast<std::uint64_t>(le32(p + 4)) << 32; }
+std::uint64_t le64(const std::uint8_t* p) { return get32(p) | static_cast<std::uint64_t>(get32(p + 4)) << 32; }
 
 // Whether a file offset lies in a part of an ELF executable that is loaded
 // (not in its debugging information, which may hold a copy of the message
@@ -53,7 +53,7 @@ bool loaded(const Bytes& exe, std::size_t at) {
     std::uint64_t h = table + static_cast<std::uint64_t>(i) * static_cast<std::uint64_t>(entrySize);
     if (entrySize < 0x28 || h + 0x28 > exe.size()) return true;
     const std::uint8_t* sh = exe.data() + h;
-    std::uint32_t type = le32(sh + 4);
+    std::uint32_t type = get32(sh + 4);
     std::uint64_t flags = le64(sh + 8), offset = le64(sh + 0x18), size = le64(sh + 0x20);
     constexpr std::uint32_t kNoBits = 8;
     constexpr std::uint64_t kAlloc = 2;
@@ -83,12 +83,12 @@ std::vector<std::size_t> identityRecords(const Bytes& exe) {
 bool endsWithMenuBlock(const Bytes& exe) {
   if (exe.size() < shell::kTrailerSize + shell::kMenuHeaderSize) return false;
   const std::uint8_t* trailer = exe.data() + exe.size() - shell::kTrailerSize;
-  std::uint32_t length = le32(trailer);
-  if (le32(trailer + 4) != shell::kTrailerMagic || length < shell::kMenuHeaderSize ||
+  std::uint32_t length = get32(trailer);
+  if (get32(trailer + 4) != shell::kTrailerMagic || length < shell::kMenuHeaderSize ||
       length > exe.size() - shell::kTrailerSize) {
     return false;
   }
-  return le32(exe.data() + exe.size() - shell::kTrailerSize - length) == shell::kMenuBlockMagic;
+  return get32(exe.data() + exe.size() - shell::kTrailerSize - length) == shell::kMenuBlockMagic;
 }
 
 // The built-in menu tree as a block with its trailer.

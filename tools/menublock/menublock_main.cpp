@@ -8,9 +8,9 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
-
 #include <unistd.h>
 
+#include "core/coding.h"
 #include "files/file_stream.h"
 #include "files/program_file.h"
 #include "platform/dos_files.h"
@@ -26,11 +26,11 @@ bool endsWithMenuBlock(const char* path) {
   std::uint8_t trailer[8], magic[4];
   bool found = false;
   if (std::fseek(f, -8, SEEK_END) == 0 && std::fread(trailer, 1, 8, f) == 8) {
-    std::uint32_t length = trailer[0] | trailer[1] << 8 | trailer[2] << 16 | static_cast<std::uint32_t>(trailer[3]) << 24;
-    std::uint32_t tag = trailer[4] | trailer[5] << 8 | trailer[6] << 16 | static_cast<std::uint32_t>(trailer[7]) << 24;
+    std::uint32_t length = core::get32(trailer);
+    std::uint32_t tag = core::get32(trailer + 4);
     found = tag == shell::kTrailerMagic && std::fseek(f, -8 - static_cast<long>(length), SEEK_END) == 0 &&
             std::fread(magic, 1, 4, f) == 4 &&
-            (magic[0] | magic[1] << 8 | magic[2] << 16 | static_cast<std::uint32_t>(magic[3]) << 24) == 0x498F3A94u;
+            core::get32(magic) == 0x498F3A94u;
   }
   std::fclose(f);
   return found;

@@ -63,7 +63,7 @@ bool DumpDataFile(const Bytes& raw) {
       std::fprintf(stderr, "ovrdump: a record header is cut at byte %zu\n", at);
       return false;
     }
-    int type = le16(f.data() + at), length = le16(f.data() + at + 2);
+    int type = get16(f.data() + at), length = get16(f.data() + at + 2);
     const std::uint8_t* d = f.data() + at + 4;
     if (f.size() - at - 4 < static_cast<std::size_t>(length)) {
       std::fflush(stdout);
@@ -73,8 +73,8 @@ bool DumpDataFile(const Bytes& raw) {
     std::string what;
     bool cell = (type >= 12 && type <= 16) || type == 51 || type == 211;
     if (cell && length >= 5) {
-      what = address(le16(d + 1) + 1, le16(d + 3) + 1) + " format " + hex(d[0], 2);
-      if (type == 13 && length >= 7) what += " " + std::to_string(static_cast<std::int16_t>(le16(d + 5)));
+      what = address(get16(d + 1) + 1, get16(d + 3) + 1) + " format " + hex(d[0], 2);
+      if (type == 13 && length >= 7) what += " " + std::to_string(static_cast<std::int16_t>(get16(d + 5)));
       if ((type == 14 || type == 16) && length >= 13) what += " " + realText(d + 5);
       if (type == 15 || type == 51) {
         std::size_t n = static_cast<std::size_t>(length - 5);
@@ -82,13 +82,13 @@ bool DumpDataFile(const Bytes& raw) {
         what += " " + quoted(std::string_view(reinterpret_cast<const char*>(d + 5), n));
       }
     } else if (type == 0 && length == 2) {
-      what = hex(le16(d));
+      what = hex(get16(d));
     } else if (type == 6 && length == 8) {
-      what = address(le16(d) + 1, le16(d + 2) + 1) + ".." + address(le16(d + 4) + 1, le16(d + 6) + 1);
+      what = address(get16(d) + 1, get16(d + 2) + 1) + ".." + address(get16(d + 4) + 1, get16(d + 6) + 1);
     } else if ((type == 11 || type == 71) && length >= 24) {
       std::size_t n = strnlen(reinterpret_cast<const char*>(d), 16);
       what = quoted(std::string_view(reinterpret_cast<const char*>(d), n)) + " = " +
-             address(le16(d + 16) + 1, le16(d + 18) + 1) + ".." + address(le16(d + 20) + 1, le16(d + 22) + 1);
+             address(get16(d + 16) + 1, get16(d + 18) + 1) + ".." + address(get16(d + 20) + 1, get16(d + 22) + 1);
     }
     std::printf("  %06zX %3d %-8s %4d  %s\n", at, type, typeName(type), length, what.c_str());
     at += 4 + static_cast<std::size_t>(length);

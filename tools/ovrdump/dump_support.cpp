@@ -39,7 +39,7 @@ bool StreamReader::pull(void* dest, std::size_t n) {
 bool StreamReader::pull16(std::uint16_t* v) {
   std::uint8_t b[2];
   if (!pull(b, 2)) return false;
-  *v = le16(b);
+  *v = get16(b);
   return true;
 }
 

@@ -9,14 +9,13 @@
 #include <string_view>
 #include <vector>
 
+#include "core/coding.h"
+
 namespace ovrdump {
 
 using Bytes = std::vector<std::uint8_t>;
-
-inline std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
-inline std::uint32_t le32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0] | p[1] << 8 | p[2] << 16) | static_cast<std::uint32_t>(p[3]) << 24;
-}
+using core::get16;
+using core::get32;
 
 // Pulls decoded bytes of one LZW stream that starts at `start` of `file`.
 // After a failure every pull fails and `error` says what went wrong.

@@ -11,7 +11,7 @@ namespace ovrdump {
 
 bool DumpMenuBlock(const Bytes& file, std::size_t blockStart, std::uint32_t length) {
   const std::uint8_t* h = file.data() + blockStart;
-  int entries = le16(h + 4), menus = le16(h + 6);
+  int entries = get16(h + 4), menus = get16(h + 6);
   std::printf("menu block: %u bytes from byte %zu, %d entries in %d menus\n", length, blockStart, entries, menus);
   if (entries > 600 || menus > 115) {
     std::fflush(stdout);

@@ -22,19 +22,19 @@ void stoppedByError() {
 }
 
 using ovrdump::Bytes;
-using ovrdump::le16;
-using ovrdump::le32;
+using ovrdump::get16;
+using ovrdump::get32;
 
 // The trailer that ends at `end`: its L, or 0 when there is none.
 std::uint32_t trailerBefore(const Bytes& f, std::size_t end) {
   if (end < shell::kTrailerSize || end > f.size()) return 0;
   const std::uint8_t* t = f.data() + end - shell::kTrailerSize;
-  return le32(t + 4) == shell::kTrailerMagic ? le32(t) : 0;
+  return get32(t + 4) == shell::kTrailerMagic ? get32(t) : 0;
 }
 
 bool isMenuBlockAt(const Bytes& f, std::size_t end, std::uint32_t length) {
   return length >= 8 && length <= end - shell::kTrailerSize &&
-         le32(f.data() + end - shell::kTrailerSize - length) == shell::kMenuBlockMagic;
+         get32(f.data() + end - shell::kTrailerSize - length) == shell::kMenuBlockMagic;
 }
 
 }  // namespace
@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
     }
     return ok && ovrdump::DumpProgramFile(f, start, length) ? 0 : 1;
   }
-  if ((f.size() >= 6 && le16(f.data()) == 0 && le16(f.data() + 2) == 2 && le16(f.data() + 4) == 0x0404) ||
+  if ((f.size() >= 6 && get16(f.data()) == 0 && get16(f.data() + 2) == 2 && get16(f.data() + 4) == 0x0404) ||
       (!f.empty() && f[0] == 0x80)) {
     return ovrdump::DumpDataFile(f) ? 0 : 1;
   }

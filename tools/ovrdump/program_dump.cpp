@@ -31,7 +31,7 @@ void line(const std::string& name, const std::string& value) {
 
 std::string words(const std::uint8_t* p, int n) {
   std::string out;
-  for (int i = 0; i < n; ++i) out += (i ? " " : "") + std::to_string(static_cast<std::int16_t>(le16(p + 2 * i)));
+  for (int i = 0; i < n; ++i) out += (i ? " " : "") + std::to_string(static_cast<std::int16_t>(get16(p + 2 * i)));
   return out;
 }
 
@@ -46,17 +46,17 @@ std::string bytesHex(const std::uint8_t* p, int n) {
 }
 
 void dumpSettings(const std::uint8_t* s) {
-  auto w = [s](int offset) { return static_cast<std::int16_t>(le16(s + offset)); };
+  auto w = [s](int offset) { return static_cast<std::int16_t>(get16(s + offset)); };
   std::printf("[settings block]\n");
   line("adapter flags", words(s + st::AdapterFlags, 5) + "  (VGA EGA colour mono Hercules; all 0: detect)");
   line("colour set", std::to_string(w(st::ColourSet)) + (w(st::ColourSet) == 1 ? " (colour table)" : " (black-and-white table)"));
   line("screen width", std::to_string(w(st::ScreenWidth)));
   line("last screen line", std::to_string(w(st::LastScreenLine)));
-  line("stream E (title)", std::to_string(le32(s + st::StreamE)));
-  line("stream A (saved state)", std::to_string(le32(s + st::StreamA)));
-  line("stream T (texts)", std::to_string(le32(s + st::StreamT)));
-  line("stream F (formulas)", std::to_string(le32(s + st::StreamF)));
-  line("trailer", std::to_string(le32(s + st::Trailer)));
+  line("stream E (title)", std::to_string(get32(s + st::StreamE)));
+  line("stream A (saved state)", std::to_string(get32(s + st::StreamA)));
+  line("stream T (texts)", std::to_string(get32(s + st::StreamT)));
+  line("stream F (formulas)", std::to_string(get32(s + st::StreamF)));
+  line("trailer", std::to_string(get32(s + st::Trailer)));
   line("data compressed", std::to_string(w(st::CompressedData)));
   line("protection byte", hex(s[st::ProtectionByte], 2));
   line("colour table", bytesHex(s + st::ColourTable, st::kAttributeTableSize));
@@ -75,11 +75,11 @@ void dumpSettings(const std::uint8_t* s) {
 }
 
 void dumpSavedState(const std::uint8_t* image) {
-  auto w = [image](int offset) { return static_cast<std::int16_t>(le16(image + offset)); };
+  auto w = [image](int offset) { return static_cast<std::int16_t>(get16(image + offset)); };
   std::printf("[saved state]\n");
   line("range names", std::to_string(w(sv::RangeNameCount)));
-  line("cell array end", "page " + std::to_string(le16(image + sv::ColumnPages + 2 * store::kEndOfArray)) + " offset " +
-                             std::to_string(le16(image + sv::ColumnOffsets + 2 * store::kEndOfArray)));
+  line("cell array end", "page " + std::to_string(get16(image + sv::ColumnPages + 2 * store::kEndOfArray)) + " offset " +
+                             std::to_string(get16(image + sv::ColumnOffsets + 2 * store::kEndOfArray)));
   line("highest style", std::to_string(w(sv::HighestStyle)));
   line("sheet last cell", address(w(sv::SheetLastColumn), w(sv::SheetLastRow)));
   line("bell off", std::to_string(w(sv::BellOff)));
@@ -106,8 +106,8 @@ void dumpSavedState(const std::uint8_t* image) {
                             std::to_string(in[5]) + " time mode " + std::to_string(in[6]));
   for (int win = 0; win < 3; ++win) {
     const std::uint8_t* d = image + sv::WindowDefaults + 8 * win;
-    line("window " + std::to_string(win) + " default", "width " + std::to_string(le16(d)) + ", " +
-                                                         describeStyle(le16(d + 2), le16(d + 4), le16(d + 6)));
+    line("window " + std::to_string(win) + " default", "width " + std::to_string(get16(d)) + ", " +
+                                                         describeStyle(get16(d + 2), get16(d + 4), get16(d + 6)));
   }
   std::string widths, hidden;
   int lastColumn = w(sv::SheetLastColumn);
@@ -194,7 +194,7 @@ bool DumpProgramFile(const Bytes& file, std::size_t start, std::uint32_t length)
   const std::uint8_t* s = file.data() + start;
   dumpSettings(s);
   auto at = [&](int field) -> std::size_t {
-    std::uint32_t p = le32(s + field);
+    std::uint32_t p = get32(s + field);
     return p >= 1 && p - 1 < file.size() - start ? start + p - 1 : file.size();
   };
 
@@ -221,10 +221,10 @@ bool DumpProgramFile(const Bytes& file, std::size_t start, std::uint32_t length)
     if (!strings[i].empty()) std::printf("  %2d %-14s %s\n", i + 1, kStringNames[i], quoted(strings[i]).c_str());
   }
   std::printf("[styles]\n");
-  int highest = static_cast<std::int16_t>(le16(image + sv::HighestStyle));
+  int highest = static_cast<std::int16_t>(get16(image + sv::HighestStyle));
   for (int i = 0; i <= highest && i < 256; ++i) {
-    std::uint16_t a = le16(image + sv::StyleAttributes + 2 * i), k = le16(image + sv::StyleFormatKinds + 2 * i),
-                  n = le16(image + sv::StyleNumberFormats + 2 * i);
+    std::uint16_t a = get16(image + sv::StyleAttributes + 2 * i), k = get16(image + sv::StyleFormatKinds + 2 * i),
+                  n = get16(image + sv::StyleNumberFormats + 2 * i);
     std::printf("  %3d  %s %s %s  %s\n", i, hex(a).c_str(), hex(k).c_str(), hex(n).c_str(), describeStyle(a, k, n).c_str());
   }
 
@@ -232,7 +232,7 @@ bool DumpProgramFile(const Bytes& file, std::size_t start, std::uint32_t length)
   std::vector<Record> records;
   std::vector<long> columnStart(store::kColumnTableSize);
   for (int c = 0; c < store::kColumnTableSize; ++c) {
-    std::uint16_t page = le16(image + sv::ColumnPages + 2 * c), offset = le16(image + sv::ColumnOffsets + 2 * c);
+    std::uint16_t page = get16(image + sv::ColumnPages + 2 * c), offset = get16(image + sv::ColumnOffsets + 2 * c);
     columnStart[static_cast<std::size_t>(c)] = static_cast<long>(page) * store::kRecordsPerPage + offset / store::kRecordSize;
   }
   long end = columnStart[store::kEndOfArray];
@@ -242,7 +242,7 @@ bool DumpProgramFile(const Bytes& file, std::size_t start, std::uint32_t length)
   for (long i = 0; i < end && skeleton.ok(); ++i) {
     while (column < store::kEndOfArray && columnStart[static_cast<std::size_t>(column) + 1] <= i) ++column;
     std::uint8_t head[4];
-    if (skeleton.pull(head, 4)) records.push_back({column, le16(head), le16(head + 2), false, 0, {}});
+    if (skeleton.pull(head, 4)) records.push_back({column, get16(head), get16(head + 2), false, 0, {}});
   }
   next = skeleton.finish();
   if (!skeleton.ok()) return fail(skeleton.error);
@@ -284,20 +284,20 @@ bool DumpProgramFile(const Bytes& file, std::size_t start, std::uint32_t length)
     std::string text;
     if (r.column == store::kRangeNameColumn && r.text.size() >= 6) {
       const std::uint8_t* b = reinterpret_cast<const std::uint8_t*>(r.text.data() + r.text.size() - 6);
-      int lastRow = le16(b + 4);
-      text = quoted(std::string_view(r.text).substr(0, r.text.size() - 6)) + " = " + address(b[0] + 1, le16(b + 2)) + ".." +
+      int lastRow = get16(b + 4);
+      text = quoted(std::string_view(r.text).substr(0, r.text.size() - 6)) + " = " + address(b[0] + 1, get16(b + 2)) + ".." +
              (lastRow == 0xFFFF ? address(b[1] + 1, 1).substr(0, address(b[1] + 1, 1).size() - 1) + "(last row)"
                                 : address(b[1] + 1, lastRow));
     } else if (r.column == formula::formulaColumn(0) && r.text.size() >= 10) {
       const std::uint8_t* b = reinterpret_cast<const std::uint8_t*>(r.text.data());
-      std::size_t n = le16(b + r.text.size() - 2);
+      std::size_t n = get16(b + r.text.size() - 2);
       std::string name, fileName;
       if (8 + n + 2 <= r.text.size()) {
         fileName = r.text.substr(r.text.size() - 2 - n, n);
         name = r.text.substr(8, r.text.size() - 10 - n);
       }
-      int sc = static_cast<std::int16_t>(le16(b)), sr = le16(b + 2);
-      text = address(le16(b + 4), le16(b + 6)) + " <- " + quoted(fileName) + " " +
+      int sc = static_cast<std::int16_t>(get16(b)), sr = get16(b + 2);
+      text = address(get16(b + 4), get16(b + 6)) + " <- " + quoted(fileName) + " " +
              (name.empty() && sc > 0 ? address(sc, sr) : quoted(name));
     } else if (r.hasText) {
       text = quoted(r.text);
