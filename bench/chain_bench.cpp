@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/string_stack.h"
+#include "formula/code_writer.h"
 #include "formula/evaluator.h"
 #include "formula/formula_code.h"
 #include "platform/conventional_memory.h"
@@ -30,33 +31,9 @@ constexpr int kRows = 6667;
 constexpr int kGroups = 5;
 constexpr int kBlocks = kRows * kGroups * 3;
 
-struct Bytes {
-  std::vector<std::uint8_t> b;
-  Bytes& word(unsigned w) {
-    b.push_back(static_cast<std::uint8_t>(w));
-    b.push_back(static_cast<std::uint8_t>(w >> 8));
-    return *this;
-  }
-  Bytes& cell(std::uint16_t code, int column, int row) {
-    word(code);
-    b.push_back(static_cast<std::uint8_t>(column - 1));
-    return word(static_cast<unsigned>(row));
-  }
-  Bytes& real(std::uint16_t code, double v) {
-    word(code);
-    std::uint8_t d[8];
-    std::memcpy(d, &v, 8);
-    b.insert(b.end(), d, d + 8);
-    return *this;
-  }
-  Bytes& integer(std::uint16_t code, int v) { return word(code).word(static_cast<unsigned>(v)); }
-};
-
-void addBlock(int column, int row, const Bytes& body) {
-  Bytes block;
-  block.cell(op::CellBegin, column, row).word(static_cast<unsigned>(body.b.size()));
-  block.b.insert(block.b.end(), body.b.begin(), body.b.end());
-  LinkLoadedFormula(block.b.data(), static_cast<int>(block.b.size()), column, row);
+void addBlock(int column, int row, const CodeWriter& body) {
+  std::vector<std::uint8_t> block = CellBlock(column, row, body);
+  LinkLoadedFormula(block.data(), static_cast<int>(block.size()), column, row);
 }
 
 double input(int row) { return row % 17; }
@@ -85,15 +62,15 @@ void setUp() {
   for (int row = 1; row <= kRows; ++row) {
     for (int g = 0; g < kGroups; ++g) {
       int b = 2 + 3 * g, c = b + 1, d = b + 2;
-      addBlock(b, row, Bytes().cell(op::Cell, 1, row).real(0x114, 1.5).real(0x10e, 2.0));
-      Bytes total;
+      addBlock(b, row, CodeWriter().cell(1, row).code(0x114).realOperand(1.5).code(0x10e).realOperand(2.0));
+      CodeWriter total;
       if (row == 1) {
-        total.cell(op::Cell, b, row);
+        total.cell(b, row);
       } else {
-        total.cell(op::Cell, c, row - 1).cell(0x11c, b, row);  // C(row-1), then "+ B(row)"
+        total.cell(c, row - 1).cell(b, row, 0x11c);  // C(row-1), then "+ B(row)"
       }
       addBlock(c, row, total);
-      addBlock(d, row, Bytes().cell(op::Cell, b, row).integer(0x16f, 10));  // B > 10
+      addBlock(d, row, CodeWriter().cell(b, row).code(0x16f).word(10));  // B > 10
     }
   }
   LinkChain();

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "formula/changed_cells.h"
-#include "formula/code_builder.h"
+#include "formula/code_writer.h"
 #include "formula/evaluator.h"
 #include "formula/formula_code.h"
 #include "formula/recalculation.h"
@@ -30,13 +30,11 @@ constexpr int kChanged = 16000;
 // A cell block as the application compiler writes it: the cell, then an
 // operator fused with its constant ("INT *", "INT +"), after CELLBEGIN.
 void addBlock(int column, int row, int sourceColumn, std::initializer_list<std::pair<std::uint16_t, int>> steps) {
-  formulatest::Code body;
+  formula::CodeWriter body;
   body.cell(sourceColumn, row);
   for (auto [code, constant] : steps) body.code(code).word(static_cast<unsigned>(constant));
-  formulatest::Code b;
-  b.cellBegin(column, row, body.size());
-  b.bytes.insert(b.bytes.end(), body.bytes.begin(), body.bytes.end());
-  LinkLoadedFormula(b.data(), b.size(), column, row);
+  std::vector<std::uint8_t> b = CellBlock(column, row, body);
+  LinkLoadedFormula(b.data(), static_cast<int>(b.size()), column, row);
 }
 
 constexpr std::uint16_t kIntMultiply = 0x116, kIntAdd = 0x110;

@@ -36,7 +36,7 @@
 #include "files/file_stream.h"
 #include "files/lzw_stream.h"
 #include "files/program_file.h"
-#include "formula/code_builder.h"
+#include "formula/code_writer.h"
 #include "formula/compiler.h"
 #include "formula/evaluator.h"
 #include "formula/formula_code.h"
@@ -121,14 +121,12 @@ inline void putNumber(int column, int row, double value) {
 // cell it belongs to, then the source cell times `factor` plus `addend`.
 inline void putFormula(int column, int row, int sourceColumn, int sourceRow, int factor, int addend) {
   constexpr std::uint16_t kIntMultiply = 0x116, kIntAdd = 0x110;
-  formulatest::Code body;
+  formula::CodeWriter body;
   body.cell(sourceColumn, sourceRow).code(kIntMultiply).word(static_cast<unsigned>(factor));
   body.code(kIntAdd).word(static_cast<unsigned>(addend));
-  formulatest::Code b;
-  b.cellBegin(column, row, body.size());
-  b.bytes.insert(b.bytes.end(), body.bytes.begin(), body.bytes.end());
-  check(formula::CheckFormulaBlock(b.data(), b.size(), column, row));
-  formula::LinkLoadedFormula(b.data(), b.size(), column, row);
+  std::vector<std::uint8_t> b = formula::CellBlock(column, row, body);
+  check(formula::CheckFormulaBlock(b.data(), static_cast<int>(b.size()), column, row));
+  formula::LinkLoadedFormula(b.data(), static_cast<int>(b.size()), column, row);
 }
 
 inline void buildApplication() {

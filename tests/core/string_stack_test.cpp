@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/string_stack.h"
-#include "harness/headless_platform.h"
+#include "core/failure.h"
 #include "platform/host.h"
 
 namespace {
@@ -133,18 +133,13 @@ TEST_F(StringStackTest, TextAreaOverflowCutsRatherThanOverruns) {
   EXPECT_EQ(core::TopLength(), core::kTextAreaSize - 34 * 240);
 }
 
-// At program end, the first screen row goes to standard error, where a death
-// test can see what the program showed.
-[[noreturn]] void printTopRowAndExit(int code) {
-  std::fprintf(stderr, "%s\n", harness::screenRow(1).c_str());
-  std::_Exit(code);
-}
-
+// Without a screen, the failure's text goes to standard error as the program
+// ends (the error box's own path is a test of the shell's presenter).
 TEST(StringStackDeathTest, A51stItemIsAnInternalErrorThatEndsTheProgram) {
   EXPECT_EXIT(
       {
-        harness::startHeadless("~");
-        platform::hostSetExitHook(printTopRowAndExit);
+        core::InstallPresenters(nullptr, nullptr);
+        core::ResetStack();
         for (int i = 0; i <= core::kStackLevels; ++i) core::PushInteger(1);
       },
       ::testing::ExitedWithCode(0), "Unexpected error: STRSTK [0-9]+");

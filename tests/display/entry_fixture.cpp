@@ -10,7 +10,8 @@
 #include "display/value_format.h"
 #include "display/window_layout.h"
 #include "display/worksheet_display.h"
-#include "formula/code_builder.h"
+#include "formula/code_writer.h"
+#include "formula/formula_fixture.h"
 #include "formula/compiler.h"
 #include "formula/evaluator.h"
 #include "formula/recalculation.h"
@@ -84,13 +85,7 @@ std::uint16_t EntryTest::flagsAt(int column, int row) {
 }
 
 void EntryTest::formulaCell(int column, int row, const std::string& text) {
-  std::uint8_t code[formula::kMaxFormulaCode];
-  int length = formula::ParseFormula(text, code);
-  ASSERT_GT(length, 0) << text;
-  formulatest::Code block;
-  block.cellBegin(column, row, length - 2);
-  block.bytes.insert(block.bytes.end(), code, code + length - 2);
-  formula::LinkLoadedFormula(block.data(), block.size(), column, row);
+  formulatest::linkFormulaCell(column, row, text);
   formula::RequestFullRecalc();
   formula::Recalculate();
 }

@@ -6,12 +6,13 @@
 #include <cstdint>
 #include <string>
 
+#include "harness/headless_fixture.h"
 #include "store/range_address.h"
 #include "store/store_fixture.h"
 
 namespace entrytest {
 
-class EntryTest : public storetest::StoreTest {
+class EntryTest : public harness::Headless<storetest::StoreTest> {
  protected:
   void SetUp() override;
 

@@ -15,6 +15,7 @@
 #include "display/window_layout.h"
 #include "display/worksheet_display.h"
 #include "formula/recalculation.h"
+#include "harness/headless_fixture.h"
 #include "harness/headless_platform.h"
 #include "harness/run_session.h"
 #include "macro/macro_engine.h"
@@ -39,7 +40,7 @@ std::ostream& operator<<(std::ostream& out, const Cell& c) {
   return out << "column " << c.column << " row " << c.row;
 }
 
-class PointerTest : public storetest::StoreTest {
+class PointerTest : public harness::Headless<storetest::StoreTest> {
  protected:
   void SetUp() override {
     StoreTest::SetUp();

@@ -16,6 +16,7 @@
 #include "display/window_layout.h"
 #include "display/worksheet_display.h"
 #include "formula/recalculation.h"
+#include "harness/headless_fixture.h"
 #include "harness/headless_platform.h"
 #include "shell/startup.h"
 #include "store/ranges.h"
@@ -40,7 +41,7 @@ std::ostream& operator<<(std::ostream& out, const Range& r) {
 Range asRange(const RangeAddress& r) { return {r.firstColumn, r.firstRow, r.lastColumn, r.lastRow}; }
 Range current() { return asRange(gCurrentRange); }
 
-class RangePromptTest : public storetest::StoreTest {
+class RangePromptTest : public harness::Headless<storetest::StoreTest> {
  protected:
   void SetUp() override {
     StoreTest::SetUp();

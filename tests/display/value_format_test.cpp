@@ -10,6 +10,7 @@
 #include "display/value_format.h"
 #include "display/window_layout.h"
 #include "formula/date_time.h"
+#include "harness/headless_fixture.h"
 #include "store/cell_store.h"
 #include "store/store_fixture.h"
 
@@ -31,7 +32,7 @@ constexpr CellStyle kBar{0, fk::Bar, 0};
 constexpr CellStyle kYesNo{0, fk::YesNo, 0};
 constexpr CellStyle date(int code) { return {0, 0, static_cast<std::uint16_t>(nf::DateTime | code)}; }
 
-class ValueFormat : public storetest::StoreTest {
+class ValueFormat : public harness::Headless<storetest::StoreTest> {
  protected:
   void SetUp() override {
     StoreTest::SetUp();

@@ -9,6 +9,7 @@
 #include "display/window_layout.h"
 #include "display/worksheet_display.h"
 #include "formula/recalculation.h"
+#include "harness/headless_fixture.h"
 #include "harness/headless_platform.h"
 #include "platform/keyboard.h"
 #include "store/cell_store.h"
@@ -20,7 +21,7 @@ using namespace display;
 using harness::screenAttribute;
 using harness::screenRow;
 
-class WorksheetScreen : public storetest::StoreTest {
+class WorksheetScreen : public harness::Headless<storetest::StoreTest> {
  protected:
   void SetUp() override {
     StoreTest::SetUp();

@@ -13,11 +13,12 @@
 #include "files/data_file_writer.h"
 #include "files/file_stream.h"
 #include "files/lzw_stream.h"
-#include "formula/code_builder.h"
+#include "formula/code_writer.h"
 #include "formula/compiler.h"
 #include "formula/evaluator.h"
 #include "formula/formula_fixture.h"
 #include "formula/value_text.h"
+#include "harness/headless_fixture.h"
 #include "harness/headless_platform.h"
 #include "platform/dos_files.h"
 #include "shell/startup.h"
@@ -27,9 +28,9 @@
 namespace {
 
 using namespace files;
-using datafiletest::DataFileWriter;
+using files::DataFileWriter;
 
-class DataFile : public formulatest::FormulaTest {
+class DataFile : public harness::Headless<formulatest::FormulaTest> {
  protected:
   void SetUp() override {
     FormulaTest::SetUp();
@@ -44,7 +45,7 @@ class DataFile : public formulatest::FormulaTest {
   // Writes a file into the test directory; its DOS name.
   std::string file(const std::string& name, const std::vector<std::uint8_t>& bytes) {
     std::string host = directory_ + "/" + name;
-    EXPECT_TRUE(datafiletest::writeHostFile(host, bytes));
+    EXPECT_TRUE(files::WriteHostFile(host, bytes));
     return dosName(name);
   }
   std::string dosName(const std::string& name) {
@@ -82,13 +83,7 @@ class DataFile : public formulatest::FormulaTest {
 
   // A formula cell, as the program file brings it.
   static void formulaCell(int column, int row, const std::string& text) {
-    std::uint8_t code[formula::kMaxFormulaCode];
-    int length = formula::ParseFormula(text, code);
-    ASSERT_GT(length, 0) << text;
-    formulatest::Code block;
-    block.cellBegin(column, row, length - 2);
-    block.bytes.insert(block.bytes.end(), code, code + length - 2);
-    formula::LinkLoadedFormula(block.data(), block.size(), column, row);
+    formulatest::linkFormulaCell(column, row, text);
   }
 
   // A number in a fixed cell (no input fill).
@@ -128,7 +123,7 @@ TEST_F(DataFile, GetStoresEveryRecordType) {
                                             .label(3, 0, "\"right")
                                             .formula(4, 0, 42)  // E1: no formula here: stored as input
                                             .formula(5, 0, 9)
-                                            .formulaBits(6, 0, datafiletest::kFormulaTextBits)
+                                            .formulaBits(6, 0, files::kFormulaTextBits)
                                             .formulaText(6, 0, "text")
                                             .override(7, 0)
                                             .number(7, 0, 5)

@@ -1,16 +1,15 @@
 // The `LZW stream` codec: the exact bits of small streams and of the width
 // schedule, round trips of many kinds and lengths of data, streams read one
 // after another from a file, malformed input, and the borrowed pages.
-#include "files/lzw_stream.h"
-
 #include <gtest/gtest.h>
-
 #include <cstdint>
 #include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "files/lzw_stream.h"
+#include "harness/headless_fixture.h"
 #include "store/store_fixture.h"
 #include "store/virtual_memory.h"
 
@@ -102,7 +101,7 @@ bool anyPageLocked() {
   return false;
 }
 
-class LzwStream : public storetest::StoreTest {
+class LzwStream : public harness::Headless<storetest::StoreTest> {
  protected:
   void SetUp() override {
     StoreTest::SetUp();

@@ -18,10 +18,11 @@
 #include "files/lzw_stream.h"
 #include "files/program_file.h"
 #include "files/program_fixture.h"
-#include "formula/code_builder.h"
+#include "formula/code_writer.h"
 #include "formula/evaluator.h"
 #include "formula/formula_code.h"
 #include "formula/recalculation.h"
+#include "harness/headless_fixture.h"
 #include "harness/headless_platform.h"
 #include "harness/run_session.h"
 #include "platform/host.h"
@@ -41,13 +42,10 @@ constexpr std::uint16_t kIntMultiply = 0x116, kIntAdd = 0x110;
 // source cell, then operators fused with their constants.
 std::vector<std::uint8_t> block(int column, int row, int sourceColumn, int sourceRow,
                                 std::initializer_list<std::pair<std::uint16_t, int>> steps) {
-  formulatest::Code body;
+  formula::CodeWriter body;
   body.cell(sourceColumn, sourceRow);
   for (auto [code, constant] : steps) body.code(code).word(static_cast<unsigned>(constant));
-  formulatest::Code whole;
-  whole.cellBegin(column, row, body.size());
-  whole.bytes.insert(whole.bytes.end(), body.bytes.begin(), body.bytes.end());
-  return whole.bytes;
+  return formula::CellBlock(column, row, body);
 }
 
 double valueOf(int column, int row) {
@@ -55,7 +53,7 @@ double valueOf(int column, int row) {
   return ReadReal();
 }
 
-class ProgramFile : public storetest::StoreTest {
+class ProgramFile : public harness::Headless<storetest::StoreTest> {
  protected:
   void SetUp() override {
     StoreTest::SetUp();

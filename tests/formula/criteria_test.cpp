@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/string_stack.h"
-#include "formula/code_builder.h"
+#include "formula/code_writer.h"
 #include "formula/code_listing.h"
 #include "formula/compiler.h"
 #include "formula/criteria.h"
@@ -30,13 +30,7 @@ void put(int column, int row, const std::string& text) {
   } else if (text[0] == '\'') {
     storetest::putLabel(column, row, text.substr(1));
   } else if (text[0] == '=') {
-    std::uint8_t code[kMaxFormulaCode];
-    int n = ParseFormula(text.substr(1), code);
-    ASSERT_GT(n, 0) << text;
-    formulatest::Code block;
-    block.cellBegin(column, row, n - 2);
-    block.bytes.insert(block.bytes.end(), code, code + n - 2);
-    LinkLoadedFormula(block.data(), block.size(), column, row);
+    formulatest::linkFormulaCell(column, row, text.substr(1));
   } else if (text == "#NA" || text == "#ERR") {
     storetest::putReal(column, row, 0);
     store::FindCell(column, row);
@@ -124,17 +118,14 @@ TEST_F(CriteriaTest, FormulaConditionsKeepReferencesOutsideTheDatabase) {
 // folded into the cell block's header (both linked when stored).
 TEST_F(CriteriaTest, StoredFormulaFormsBecomeRecordRelative) {
   put(kF, 1, "'AMOUNT");
-  formulatest::Code fused;  // 4 = B2, as INT 4 then "CELL =" B2
+  formula::CodeWriter fused;  // 4 = B2, as INT 4 then "CELL =" B2
   fused.integer(4).cell(2, 2, 0x121);
-  formulatest::Code block;
-  block.cellBegin(kF, 2, fused.size());
-  block.bytes.insert(block.bytes.end(), fused.bytes.begin(), fused.bytes.end());
-  LinkLoadedFormula(block.data(), block.size(), kF, 2);
+  formulatest::linkCell(kF, 2, fused);
   EXPECT_EQ(entry("@DSUM(A1..D7,1,F1..F2)"), "REAL 4");
 
-  formulatest::Code greater;  // B2 > 10, B2 folded
+  formula::CodeWriter greater;  // B2 > 10, B2 folded
   greater.integer(10).code(op::Greater);
-  formulatest::Code folded;
+  formula::CodeWriter folded;
   folded.code(op::CellBegin).cellOperand(kF, 2).word(0x8000u | static_cast<unsigned>(greater.size())).cellOperand(2, 2);
   folded.bytes.insert(folded.bytes.end(), greater.bytes.begin(), greater.bytes.end());
   LinkLoadedFormula(folded.data(), folded.size(), kF, 2);

@@ -6,9 +6,10 @@
 #include <string>
 
 #include "core/string_stack.h"
-#include "formula/code_builder.h"
+#include "formula/code_writer.h"
 #include "formula/evaluator.h"
 #include "formula/formula_code.h"
+#include "formula/formula_fixture.h"
 #include "formula/value_text.h"
 #include "formula/values.h"
 #include "store/cell_store.h"
@@ -17,7 +18,7 @@
 namespace {
 
 using namespace formula;
-using formulatest::Code;
+using Code = formula::CodeWriter;
 
 class Evaluator : public storetest::StoreTest {
  protected:
@@ -157,10 +158,7 @@ TEST_F(Evaluator, AggregatesOverRanges) {
 
 // A chain of cell blocks for sheet cells, each with its code.
 void addBlock(int column, int row, Code body, bool integer = false) {
-  Code block;
-  block.cellBegin(column, row, body.size(), integer);
-  block.bytes.insert(block.bytes.end(), body.bytes.begin(), body.bytes.end());
-  LinkLoadedFormula(block.data(), block.size(), column, row);
+  formulatest::linkCell(column, row, body, integer);
 }
 
 std::string cellValue(int column, int row) {

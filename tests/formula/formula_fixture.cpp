@@ -32,4 +32,17 @@ std::string FormulaTest::entry(const std::string& text, EntryKind* kind) {
   return out;
 }
 
+void linkCell(int column, int row, const CodeWriter& body, bool integerMode) {
+  std::vector<std::uint8_t> block = CellBlock(column, row, body, integerMode);
+  LinkLoadedFormula(block.data(), static_cast<int>(block.size()), column, row);
+}
+
+void linkFormulaCell(int column, int row, const std::string& text) {
+  std::uint8_t code[kMaxFormulaCode];
+  int length = ParseFormula(text, code);
+  ASSERT_GT(length, 0) << text;
+  std::vector<std::uint8_t> block = CellBlock(column, row, code, length - 2);  // without FEND
+  LinkLoadedFormula(block.data(), static_cast<int>(block.size()), column, row);
+}
+
 }  // namespace formulatest

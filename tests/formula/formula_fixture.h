@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "formula/code_writer.h"
 #include "formula/compiler.h"
 #include "store/store_fixture.h"
 
@@ -18,6 +19,13 @@ class FormulaTest : public storetest::StoreTest {
   // value replaced the text, or none after an error.
   std::string entry(const std::string& text, formula::EntryKind* kind = nullptr);
 };
+
+// Links `body` (code without FEND) into the chain as the formula of sheet
+// cell (column, row), as a program file brings it.
+void linkCell(int column, int row, const formula::CodeWriter& body, bool integerMode = false);
+
+// Compiles `text` as a formula and links it as the formula of (column, row).
+void linkFormulaCell(int column, int row, const std::string& text);
 
 // A table row: an entry and the value it must leave.
 struct Case {

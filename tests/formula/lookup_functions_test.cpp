@@ -4,13 +4,11 @@
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "core/run_state.h"
 #include "core/string_stack.h"
-#include "display/worksheet_display.h"
 #include "formula/formula_fixture.h"
-#include "harness/headless_platform.h"
-#include "shell/startup.h"
 #include "store/cell_store.h"
 #include "store/range_address.h"
 #include "store/ranges.h"
@@ -206,8 +204,6 @@ TEST_F(LookupFunctionsTest, CellAttributes) {
   addFlags(1, 1, store::kProtectedBit);  // A1 protected, B1 not
   putLabel(1, 30, "TYPE" + std::string(300, ' '));  // a longer attribute than any
   std::snprintf(core::gRun.dataFileName, sizeof core::gRun.dataFileName, "C:\\WORK\\SALES.WK1");
-  display::setColumnWidths(2, 2, 14);
-  display::hideColumns(3, 3, true);
   const Case cases[] = {
       {"@CELL(\"type\",Z99)", "STRING \"b\""},
       {"@CELL(\"type\",A1)", "STRING \"v\""},
@@ -236,9 +232,7 @@ TEST_F(LookupFunctionsTest, CellAttributes) {
       {"@CELL(\"row\",AB300)", "INT 300"},
       {"@CELL(\"col\",AB300)", "INT 28"},
       {"@CELL(\"filename\",A1)", "STRING \"C:\\WORK\\SALES.WK1\""},
-      {"@CELL(\"width\",A1)", "INT 9"},  // the window default
-      {"@CELL(\"width\",B1)", "INT 14"},
-      {"@CELL(\"width\",C1)", "INT 0"},  // hidden
+      {"@CELL(\"width\",A1)", "ERR"},  // only a screen has widths (tests/display/cell_information_test.cpp)
       {"@CELL(\"bogus\",A1)", "ERR"},
       {"@CELL(\"\",A1)", "ERR"},
       {"@CELL(\"row \",A1)", "ERR"},
@@ -253,20 +247,10 @@ TEST_F(LookupFunctionsTest, CellAttributes) {
   EXPECT_EQ(entry("@CELL(\"filename\",A1)"), "STRING \"\"") << "no data file yet";
 }
 
-TEST_F(LookupFunctionsTest, CellPointerUsesTheCellUnderThePointer) {
-  display::gWorksheet.pointerColumn = 3;
-  display::gWorksheet.pointerRow = 2;
-  const Case cases[] = {
-      {"@CELLPOINTER(\"contents\")", "STRING \"four\""},
-      {"@CELLPOINTER(\"ADDRESS\")", "STRING \"$C$2\""},
-      {"@CELLPOINTER(\"type\")", "STRING \"l\""},
-      {"@CELLPOINTER(\"col\")", "INT 3"},
-      {"@CELLPOINTER(\"nothing\")", "ERR"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(entry(c.text), c.expected) << c.text;
-  display::gWorksheet.pointerColumn = 26;
-  display::gWorksheet.pointerRow = 99;
-  EXPECT_EQ(entry("@CELLPOINTER(\"type\")"), "STRING \"b\"");
+// Without a screen there is no cell pointer (the display's own tests show it).
+TEST_F(LookupFunctionsTest, CellPointerWithoutAScreenIsErr) {
+  EXPECT_EQ(entry("@CELLPOINTER(\"type\")"), "ERR");
+  EXPECT_EQ(entry("@CELLPOINTER(\"nothing\")"), "ERR");
 }
 
 TEST_F(LookupFunctionsTest, IndirectReadsTheFirstCellQuietly) {
@@ -295,7 +279,7 @@ TEST_F(LookupFunctionsTest, IndirectReadsTheFirstCellQuietly) {
   for (const Case& c : cases) EXPECT_EQ(entry(c.text), c.expected) << c.text;
   EXPECT_EQ(store::gCurrentRange.firstColumn, 5) << "the current range is left as it was";
   EXPECT_EQ(store::gCurrentRange.lastRow, 6);
-  EXPECT_EQ(harness::screenRow(1), "") << "no message for an invalid text";
+  EXPECT_TRUE(storetest::takeShownErrors().empty()) << "no message for an invalid text";
 }
 
 TEST_F(LookupFunctionsTest, AppPlaceholdersShowTheirNameAndGiveErr) {
@@ -309,16 +293,10 @@ TEST_F(LookupFunctionsTest, AppPlaceholdersShowTheirNameAndGiveErr) {
       {"@APP(\"eeedummy-and-more\",2)", "Invalid PDF: EEEDUMMY"},  // cut to 8 characters
   };
   for (const AppCase& c : cases) {
-    std::string shown;
-    harness::onWait([&] {
-      shown = harness::screenRow(1);
-      harness::typeKeys("~");
-    });
     EXPECT_EQ(entry(c.text), "ERR") << c.text;
-    EXPECT_EQ(shown, c.shown) << c.text;
-    EXPECT_FALSE(harness::keysLeft()) << c.text;
+    EXPECT_EQ(storetest::takeShownErrors(), std::vector<std::string>{c.shown}) << c.text;
   }
-  // No box for these: a wait for a key would end the test.
+  // No box for these (the fixture fails a test that leaves one untaken).
   const Case quiet[] = {
       {"@APP(\"ZZZDUMMY\")", "ERR"},
       {"@APP(\"AAADUMM\")", "ERR"},

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/string_stack.h"
-#include "formula/code_builder.h"
+#include "formula/code_writer.h"
 #include "formula/evaluator.h"
 #include "formula/formula_code.h"
 #include "formula/formula_fixture.h"
@@ -18,7 +18,7 @@ namespace {
 
 using namespace formula;
 using formulatest::Case;
-using formulatest::Code;
+using Code = formula::CodeWriter;
 
 class MathFunctionsTest : public formulatest::FormulaTest {
  protected:
@@ -169,12 +169,7 @@ TEST_F(MathFunctionsTest, RandIsInTheUnitIntervalAndVaries) {
 // A cell block begun by CELLBEGININT: every REAL result of a function becomes
 // a LONG, halves rounded away from zero; @PI is 3.
 TEST_F(MathFunctionsTest, IntegerModeRoundsFunctionResults) {
-  auto block = [](int row, Code body, bool integer) {
-    Code c;
-    c.cellBegin(5, row, body.size(), integer);
-    c.bytes.insert(c.bytes.end(), body.bytes.begin(), body.bytes.end());
-    LinkLoadedFormula(c.data(), c.size(), 5, row);
-  };
+  auto block = [](int row, const Code& body, bool integer) { formulatest::linkCell(5, row, body, integer); };
   Code piTimesTwo = Code().code(fn::Pi).integer(2).code(op::Multiply);
   block(1, piTimesTwo, true);
   block(2, piTimesTwo, false);

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/string_stack.h"
-#include "formula/code_builder.h"
+#include "formula/code_writer.h"
 #include "formula/compiler.h"
 #include "formula/evaluator.h"
 #include "formula/formula_fixture.h"
@@ -25,13 +25,7 @@ class Recalculation : public formulatest::FormulaTest {
 
   // Compiles `text` and appends it to the chain as the formula of a cell.
   void formula(int column, int row, const std::string& text) {
-    std::uint8_t code[kMaxFormulaCode];
-    int length = ParseFormula(text, code);
-    ASSERT_GT(length, 0) << text;
-    formulatest::Code block;
-    block.cellBegin(column, row, length - 2);  // the block's code without FEND
-    block.bytes.insert(block.bytes.end(), code, code + length - 2);
-    LinkLoadedFormula(block.data(), block.size(), column, row);
+    formulatest::linkFormulaCell(column, row, text);
   }
 
   // Blocks evaluated by one recalculation.

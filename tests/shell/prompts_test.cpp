@@ -1,13 +1,17 @@
 // The interaction primitives driven by scripted keys: the error box, the Y/N
 // confirmation, the one-line prompt and the number prompt.
 #include <gtest/gtest.h>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "core/failure.h"
 #include "core/string_stack.h"
 #include "display/screen_output.h"
 #include "display/worksheet_display.h"
 #include "harness/headless_platform.h"
+#include "platform/host.h"
 #include "shell/prompts.h"
 
 namespace {
@@ -180,6 +184,36 @@ TEST(MemoryErrorReport, NumberTenGoesOn) {
   harness::startHeadless("~");
   core::ReportMemoryError(10);
   EXPECT_EQ(harness::screenRow(1), " -- Invalid Coordinate");
+}
+
+// At program end, the first screen row goes to standard error, where a death
+// test can see what the error box showed.
+[[noreturn]] void printTopRowAndExit(int code) {
+  std::fprintf(stderr, "%s\n", harness::screenRow(1).c_str());
+  std::_Exit(code);
+}
+
+// A failure of any floor reaches the error box through the shell's presenter
+// and ends the program after Enter.
+TEST(FailureDeathTest, TheErrorBoxShowsTheFailureThenTheProgramEnds) {
+  struct FailureCase {
+    core::Failure failure;
+    const char* shown;
+  } cases[] = {
+      {{core::FailureKind::Memory, "", 0, 9}, "Attribute Table overflow"},
+      {{core::FailureKind::Memory, "", 0, 5}, "Out of memory. Press \\[Enter\\] and save your data"},
+      {{core::FailureKind::Internal, "CELLFUNC", 717, 0}, "Unexpected error: CELLFUNC 717"},
+      {{core::FailureKind::Trap, "errortrapon()", 0, 0}, "Internal error: errortrapon\\(\\)"},
+  };
+  for (const FailureCase& c : cases) {
+    EXPECT_EXIT(
+        {
+          harness::startHeadless("~");
+          platform::hostSetExitHook(printTopRowAndExit);
+          core::Fail(c.failure);
+        },
+        ::testing::ExitedWithCode(0), c.shown);
+  }
 }
 
 }  // namespace

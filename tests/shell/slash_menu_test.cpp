@@ -14,6 +14,7 @@
 #include "display/window_layout.h"
 #include "display/worksheet_display.h"
 #include "formula/recalculation.h"
+#include "harness/headless_fixture.h"
 #include "harness/headless_platform.h"
 #include "harness/run_session.h"
 #include "macro/macro_engine.h"
@@ -105,7 +106,7 @@ std::string frameBottom(int inner) { return "└" + repeated("─", inner) + "�
 // A1's nine screen cells (the sheet's first cell, with the row border of 4).
 std::string cellA(int sheetRow) { return cells(4 + sheetRow, 5, 9); }
 
-class SlashMenuScreen : public storetest::StoreTest {
+class SlashMenuScreen : public harness::Headless<storetest::StoreTest> {
  protected:
   void SetUp() override {
     StoreTest::SetUp();

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "core/string_stack.h"
-#include "harness/headless_platform.h"
 #include "platform/host.h"
 #include "store/cell_store.h"
 #include "store/ranges.h"
@@ -152,10 +151,6 @@ TEST_F(CellValues, SplittingTheFirstRowAndAOneRowRun) {
   EXPECT_EQ(CheckCellStore(), 0);
 }
 
-[[noreturn]] void printTopRowAndExit(int code) {
-  std::fprintf(stderr, "%s\n", harness::screenRow(1).c_str());
-  std::_Exit(code);
-}
 
 using CellValuesDeathTest = StoreTest;
 
@@ -167,8 +162,7 @@ void overfillStyles() {
     gStyles.working = {static_cast<std::uint16_t>(i), 0, 0};
     SetCellStyle();
   }
-  harness::typeKeys("~");
-  platform::hostSetExitHook(printTopRowAndExit);
+  expectProgramEnd();
   gStyles.working = {9999, 0, 0};
   InternStyle();
 }
@@ -181,8 +175,7 @@ TEST_F(CellValuesDeathTest, AMissingNameRowIsACorruptTable) {
   EXPECT_EXIT(
       {
         gRanges.nameCount = 3;  // rows that column 798 does not have
-        harness::typeKeys("~");
-        platform::hostSetExitHook(printTopRowAndExit);
+        expectProgramEnd();
         core::PushText("X");
         FindRangeName();
       },

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "core/string_stack.h"
-#include "harness/headless_platform.h"
 #include "store/cell_store.h"
 #include "store/ranges.h"
 #include "store/store_fixture.h"
@@ -62,12 +61,10 @@ TEST_F(Ranges, CellAddresses) {
 }
 
 TEST_F(Ranges, AnInvalidAddressIsShownUnlessQuiet) {
-  harness::typeKeys("~");
   core::PushText("ZZ9");
   ParseCellAddress();
   core::Pop();
-  EXPECT_EQ(harness::screenRow(1), "ZZ9 -- Invalid Coordinate");
-  EXPECT_FALSE(harness::keysLeft());
+  EXPECT_EQ(takeShownErrors(), std::vector<std::string>{"ZZ9 -- Invalid Coordinate"});
 }
 
 TEST_F(Ranges, AddressTexts) {

@@ -1,20 +1,63 @@
 // store_fixture.cpp: set-up and helpers for the store tests.
 #include "store/store_fixture.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
+#include <utility>
 
-#include "harness/headless_platform.h"
+#include "core/failure.h"
+#include "core/run_state.h"
+#include "core/string_stack.h"
 #include "platform/conventional_memory.h"
 #include "platform/dos_files.h"
 #include "platform/expanded_memory.h"
+#include "platform/host.h"
 #include "store/cell_store.h"
 #include "store/virtual_memory.h"
 
 namespace storetest {
 
 using namespace store;
+
+namespace {
+
+std::vector<std::string> gShownErrors;  // shown and not yet taken by the test
+bool gEndExpected;                      // a failure may end the program
+
+void recordErrorBox() {
+  gShownErrors.emplace_back(core::TopText());
+  core::Pop();
+}
+
+[[noreturn]] void endWithFailure(const core::Failure& failure) {
+  core::PushFailureText(failure);
+  std::fprintf(stderr, "%.*s\n", static_cast<int>(core::TopLength()), core::TopText().data());
+  core::Pop();
+  if (!gEndExpected) {
+    std::fprintf(stderr, "test error: the program ended, which the test did not expect\n");
+    std::abort();
+  }
+  platform::hostExit(0);
+}
+
+}  // namespace
+
+std::vector<std::string> takeShownErrors() { return std::exchange(gShownErrors, {}); }
+
+void expectProgramEnd() { gEndExpected = true; }
+
+void StoreTest::startRunTime() {
+  platform::memoryInit();
+  platform::emsInit();
+  platform::dosFilesInit();
+  core::ResetStack();
+  core::ResetRunState();
+  core::InstallPresenters(recordErrorBox, endWithFailure);
+  gShownErrors.clear();
+  gEndExpected = false;
+}
 
 void StoreTest::start(const Budget& budget) {
   if (directory_.empty()) {
@@ -25,7 +68,7 @@ void StoreTest::start(const Budget& budget) {
   }
   setenv("RUN_CONVENTIONAL_KB", std::to_string(budget.conventionalKb).c_str(), 1);
   setenv("RUN_EXPANDED_PAGES", std::to_string(budget.expandedPages).c_str(), 1);
-  harness::startHeadless();  // memory, expanded memory, files, keyboard, prompts
+  startRunTime();
   unsetenv("RUN_CONVENTIONAL_KB");
   unsetenv("RUN_EXPANDED_PAGES");
   SetVirtualMemoryDirectory("");
@@ -33,6 +76,7 @@ void StoreTest::start(const Budget& budget) {
 }
 
 void StoreTest::TearDown() {
+  for (const std::string& text : takeShownErrors()) ADD_FAILURE() << "an error box the test did not expect: " << text;
   VirtualMemoryShutdown();
   std::filesystem::current_path(savedDirectory_);
   std::error_code ignored;

@@ -1,11 +1,19 @@
 // store_fixture.h: a fresh cell store over budgets a test chooses, and helpers
 // that read cells back the way callers see them.
+//
+// The store has no screen: the fixture installs presenters that record what
+// the error box would show. A test takes the texts it expects; one it did not
+// take fails the test at its end, as an error box nobody answered would. A
+// failure that ends the program writes its text to standard error and ends the
+// process with code 0 inside a death test that expects it (expectProgramEnd),
+// and aborts anywhere else.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace storetest {
 
@@ -14,17 +22,29 @@ struct Budget {
   std::uint32_t expandedPages = 1024;  // RUN_EXPANDED_PAGES
 };
 
-// A headless platform, the budgets, and ResetCellStore, in a temporary
-// current directory (where VM.TMP goes).
+// The platform (memory over the budgets, expanded memory, files), the run-time
+// reset up to the store, and an empty cell store, in a temporary current
+// directory (where VM.TMP goes).
 class StoreTest : public ::testing::Test {
  protected:
   void SetUp() override { start(Budget{}); }
   void TearDown() override;
   void start(const Budget& budget);
+  // Brings up the platform and the run-time's state; a fixture of a higher
+  // floor brings up more (harness/headless_fixture.h).
+  virtual void startRunTime();
 
   std::string directory_;
   std::string savedDirectory_;
 };
+
+// The texts shown in the error box since they were last taken, oldest first;
+// they count as expected from now on.
+std::vector<std::string> takeShownErrors();
+
+// The program may end now (in a death test): a failure ends the process with
+// code 0 instead of aborting.
+void expectProgramEnd();
 
 // A label cell's text ("" when the address has no record or no text).
 std::string textAt(int column, int row);

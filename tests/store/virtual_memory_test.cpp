@@ -11,7 +11,6 @@
 #include <cstring>
 #include <filesystem>
 
-#include "harness/headless_platform.h"
 #include "platform/conventional_memory.h"
 #include "platform/host.h"
 #include "store/cell_store.h"
@@ -37,15 +36,8 @@ bool holds(int page, std::uint8_t value) {
   return true;
 }
 
-// At program end, the top screen row goes to standard error for death tests.
-[[noreturn]] void printTopRowAndExit(int code) {
-  std::fprintf(stderr, "%s\n", harness::screenRow(1).c_str());
-  std::_Exit(code);
-}
-void expectFatal() {
-  harness::typeKeys("~");
-  platform::hostSetExitHook(printTopRowAndExit);
-}
+// The failure's text reaches standard error as the program ends.
+void expectFatal() { expectProgramEnd(); }
 
 TEST_F(VirtualMemory, WithoutExpandedMemoryPagesGoFromDosToTheSwapFile) {
   start({.conventionalKb = 160, .expandedPages = 0});  // ten 16 KB blocks

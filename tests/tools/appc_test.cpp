@@ -33,6 +33,7 @@
 #include "formula/evaluator.h"
 #include "formula/recalculation.h"
 #include "harness/command_output.h"
+#include "harness/headless_fixture.h"
 #include "platform/dos_files.h"
 #include "shell/menu_block.h"
 #include "shell/menu_tree.h"
@@ -61,7 +62,7 @@ std::string examplePath() {
   return (std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "examples" / "loan" / "loan.app").string();
 }
 
-class Appc : public storetest::StoreTest {
+class Appc : public harness::Headless<storetest::StoreTest> {
  protected:
   void SetUp() override {
     StoreTest::SetUp();

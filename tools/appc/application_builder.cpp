@@ -26,6 +26,7 @@
 #include "display/worksheet_display.h"
 #include "files/file_stream.h"
 #include "files/program_file.h"
+#include "formula/code_writer.h"
 #include "formula/compiler.h"
 #include "formula/evaluator.h"
 #include "formula/formula_code.h"
@@ -57,11 +58,6 @@ constexpr std::uint8_t kDefaultColours[3][kAttributeSlots] = {
     {0x07, 0x0F, 0x70, 0x70, 0x70, 0x07, 0x0F, 0x70, 0x70, 0x70, 0x0F, 0x70,
      0x07, 0x07, 0x0F, 0x0F, 0x01, 0x0F, 0x70, 0x70, 0x70, 0x70, 0x07, 0x07},
 };
-
-void push16(std::vector<std::uint8_t>* b, int v) {
-  b->push_back(static_cast<std::uint8_t>(v));
-  b->push_back(static_cast<std::uint8_t>(v >> 8));
-}
 
 // The run-time waits for a key only after it has shown an error box (a store
 // failure, say); there is no one to press it.
@@ -332,31 +328,23 @@ class Builder {
     core::PushText(c.content);
     formula::TextToNumber();
     std::int16_t kind = core::TopKind();
-    std::vector<std::uint8_t> b;
     if (c.content.empty() || !(kind == core::kKindInteger || kind == core::kKindLong || kind == core::kKindReal)) {
       core::Pop();
       error(c.line, "\"" + c.content + "\" is not a number (a number cell holds a constant; a calculation is a formula)");
       return 0;
     }
+    formula::CodeWriter b;
     if (kind == core::kKindInteger) {
-      push16(&b, formula::op::Int);
-      push16(&b, core::TopInteger());
+      b.integer(core::TopInteger());
     } else if (kind == core::kKindLong) {
-      push16(&b, formula::op::Long);
-      std::int32_t v = core::TopLong();
-      push16(&b, v & 0xFFFF);
-      push16(&b, (v >> 16) & 0xFFFF);
+      b.longValue(core::TopLong());
     } else {
-      push16(&b, formula::op::Real);
-      double v = core::TopReal();
-      std::uint8_t bytes[8];
-      std::memcpy(bytes, &v, 8);
-      b.insert(b.end(), bytes, bytes + 8);
+      b.real(core::TopReal());
     }
     core::Pop();
-    push16(&b, formula::op::Fend);
-    std::memcpy(code, b.data(), b.size());
-    return static_cast<int>(b.size());
+    b.fend();
+    std::memcpy(code, b.data(), static_cast<std::size_t>(b.size()));
+    return b.size();
   }
 
   // The cells and ranges the code reads.
@@ -381,26 +369,10 @@ class Builder {
     return refs;
   }
 
-  // CELLBEGIN (CELLBEGININT in integer mode), the cell, W, then the code
-  // without its FEND. A first operand that is a cell is folded into the
-  // header (W bit 15), which saves a dispatch in every recalculation.
+  // The cell block of a compiled formula (its code ends with FEND), with a
+  // first cell operand folded into the header.
   static std::vector<std::uint8_t> blockOf(const CellEntry& c, const std::uint8_t* code, int length) {
-    length -= 2;  // FEND
-    std::vector<std::uint8_t> b;
-    push16(&b, c.integerMode ? formula::op::CellBeginInt : formula::op::CellBegin);
-    b.push_back(static_cast<std::uint8_t>(c.column - 1));
-    push16(&b, c.row);
-    int w = 0;
-    bool fold = length >= 5 && formula::codeAt(code) == formula::op::Cell;
-    if (fold) {
-      w |= 0x8000;
-      code += 5;
-      length -= 5;
-    }
-    push16(&b, w | length);
-    if (fold) b.insert(b.end(), code - 3, code);
-    b.insert(b.end(), code, code + length);
-    return b;
+    return formula::CellBlock(c.column, c.row, code, length - 2, c.integerMode, true);
   }
 
   void linkChain() {

@@ -1,9 +1,6 @@
 // compile_command.cpp: reading the source, building it, and writing the
 // program file, the data file and bound executables.
-#include "compile_command.h"
-
 #include <sys/stat.h>
-
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -14,9 +11,10 @@
 
 #include "application_builder.h"
 #include "bound_executable.h"
-#include "data_file_writer.h"
+#include "compile_command.h"
 #include "diagnostics.h"
 #include "source_reader.h"
+#include "starting_values.h"
 
 namespace appc {
 namespace {

@@ -1,16 +1,15 @@
-// data_file_writer.cpp: data-file records as bytes, for the tests.
+// data_file_writer.cpp: data-file records as bytes.
 #include "files/data_file_writer.h"
 
+#include <cstdio>
 #include <cstring>
-#include <fstream>
 
 #include "core/coding.h"
 #include "files/data_file.h"
 #include "files/lzw_stream.h"
 
-namespace datafiletest {
+namespace files {
 namespace {
-
 
 void put64(std::vector<std::uint8_t>& out, std::uint64_t bits) {
   for (int i = 0; i < 8; ++i) out.push_back(static_cast<std::uint8_t>(bits >> (8 * i)));
@@ -22,11 +21,14 @@ std::uint64_t bitsOf(double value) {
   return bits;
 }
 
-constexpr std::uint8_t kDefaultFormat = 0xFF;  // protected, default format
-
 }  // namespace
 
-DataFileWriter::DataFileWriter() { record(files::kRecordBeginning, {0x04, 0x04}); }
+DataFileWriter::DataFileWriter() { record(kRecordBeginning, {0x04, 0x04}); }
+
+DataFileWriter& DataFileWriter::withFormat(std::uint8_t format) {
+  format_ = format;
+  return *this;
+}
 
 DataFileWriter& DataFileWriter::record(int type, const std::vector<std::uint8_t>& data) {
   core::append16(bytes_, type);
@@ -36,7 +38,7 @@ DataFileWriter& DataFileWriter::record(int type, const std::vector<std::uint8_t>
 }
 
 DataFileWriter& DataFileWriter::cell(int type, int column, int row, const std::vector<std::uint8_t>& value) {
-  std::vector<std::uint8_t> data{kDefaultFormat};
+  std::vector<std::uint8_t> data{format_};
   core::append16(data, column);
   core::append16(data, row);
   data.insert(data.end(), value.begin(), value.end());
@@ -49,12 +51,12 @@ DataFileWriter& DataFileWriter::range(int firstColumn, int firstRow, int lastCol
   core::append16(data, firstRow);
   core::append16(data, lastColumn);
   core::append16(data, lastRow);
-  return record(files::kRecordRange, data);
+  return record(kRecordRange, data);
 }
 
 DataFileWriter& DataFileWriter::name(const std::string& text, int firstColumn, int firstRow, int lastColumn,
                                      int lastRow, int type) {
-  std::vector<std::uint8_t> data(files::kNameFieldSize, 0);
+  std::vector<std::uint8_t> data(kNameFieldSize, 0);
   std::memcpy(data.data(), text.data(), text.size() < data.size() ? text.size() : data.size());
   core::append16(data, firstColumn);
   core::append16(data, firstRow);
@@ -63,12 +65,12 @@ DataFileWriter& DataFileWriter::name(const std::string& text, int firstColumn, i
   return record(type, data);
 }
 
-DataFileWriter& DataFileWriter::blank(int column, int row) { return cell(files::kRecordBlank, column, row, {}); }
+DataFileWriter& DataFileWriter::blank(int column, int row) { return cell(kRecordBlank, column, row, {}); }
 
 DataFileWriter& DataFileWriter::integer(int column, int row, std::int16_t value) {
   std::vector<std::uint8_t> data;
   core::append16(data, value);
-  return cell(files::kRecordInteger, column, row, data);
+  return cell(kRecordInteger, column, row, data);
 }
 
 DataFileWriter& DataFileWriter::number(int column, int row, double value) {
@@ -78,13 +80,13 @@ DataFileWriter& DataFileWriter::number(int column, int row, double value) {
 DataFileWriter& DataFileWriter::numberBits(int column, int row, std::uint64_t bits) {
   std::vector<std::uint8_t> data;
   put64(data, bits);
-  return cell(files::kRecordNumber, column, row, data);
+  return cell(kRecordNumber, column, row, data);
 }
 
 DataFileWriter& DataFileWriter::label(int column, int row, const std::string& text) {
   std::vector<std::uint8_t> data(text.begin(), text.end());
   data.push_back(0);
-  return cell(files::kRecordLabel, column, row, data);
+  return cell(kRecordLabel, column, row, data);
 }
 
 DataFileWriter& DataFileWriter::formula(int column, int row, double value) {
@@ -100,29 +102,32 @@ DataFileWriter& DataFileWriter::formulaBits(int column, int row, std::uint64_t b
   data.push_back(0x00);
   put64(data, bitsOf(1.0));
   data.push_back(0x03);
-  return cell(files::kRecordFormula, column, row, data);
+  return cell(kRecordFormula, column, row, data);
 }
 
 DataFileWriter& DataFileWriter::formulaText(int column, int row, const std::string& text) {
   std::vector<std::uint8_t> data(text.begin(), text.end());
   data.push_back(0);
-  return cell(files::kRecordFormulaText, column, row, data);
+  return cell(kRecordFormulaText, column, row, data);
 }
 
-DataFileWriter& DataFileWriter::override(int column, int row) { return cell(files::kRecordOverride, column, row, {}); }
+DataFileWriter& DataFileWriter::override(int column, int row) { return cell(kRecordOverride, column, row, {}); }
 
-DataFileWriter& DataFileWriter::end() { return record(files::kRecordEnd, {}); }
+DataFileWriter& DataFileWriter::end() { return record(kRecordEnd, {}); }
 
 std::vector<std::uint8_t> DataFileWriter::compressed() const {
   std::vector<std::uint8_t> out;
-  files::EncodeLzw(bytes_, files::LzwEnding::EndCode, &out);
+  EncodeLzw(bytes_, LzwEnding::EndCode, &out);
   return out;
 }
 
-bool writeHostFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
+bool WriteHostFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return false;
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  ok = std::fclose(f) == 0 && ok;
+  if (!ok) std::remove(path.c_str());
+  return ok;
 }
 
-}  // namespace datafiletest
+}  // namespace files

@@ -1,13 +1,16 @@
-// data_file_writer.h: builds data files record by record for the loader's
-// tests and the fuzz corpus. Addresses are the file's own, 0-based (column A
-// row 1 is 0, 0); the records are laid out as data_file.h describes.
+// data_file_writer.h: data files built record by record, in the worksheet
+// record format that data_file.h reads: the application compiler's file of
+// starting values, the loader's tests and the fuzz corpus. Addresses are the
+// file's own, 0-based (column A row 1 is 0, 0). Every cell record starts with
+// a format byte, which other spreadsheet programs read as the cell's format
+// (the run-time takes styles from the program file).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace datafiletest {
+namespace files {
 
 class DataFileWriter {
  public:
@@ -17,6 +20,9 @@ class DataFileWriter {
   DataFileWriter& range(int firstColumn, int firstRow, int lastColumn, int lastRow);
   DataFileWriter& name(const std::string& name, int firstColumn, int firstRow, int lastColumn, int lastRow,
                        int type = 11);
+  // The format byte of the cell records written next (0xFF, protected in
+  // the default format, until changed).
+  DataFileWriter& withFormat(std::uint8_t format);
   DataFileWriter& blank(int column, int row);
   DataFileWriter& integer(int column, int row, std::int16_t value);
   DataFileWriter& number(int column, int row, double value);
@@ -36,12 +42,14 @@ class DataFileWriter {
  private:
   DataFileWriter& cell(int type, int column, int row, const std::vector<std::uint8_t>& value);
   std::vector<std::uint8_t> bytes_;
+  std::uint8_t format_ = 0xFF;
 };
 
 // The bits of a formula whose value is text: ERR's top bytes and a set low byte.
 constexpr std::uint64_t kFormulaTextBits = 0x7FF0000000000001;
 
-// Writes bytes to a host file; false on failure.
-bool writeHostFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
+// Writes bytes to a host file (the tools and tests work with host paths);
+// false on failure, and then nothing is left at the path.
+bool WriteHostFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
-}  // namespace datafiletest
+}  // namespace files
