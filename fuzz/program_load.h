@@ -80,20 +80,7 @@ inline void check(bool condition) {
 inline void resetRunTime() {
   platform::keyboardReset(true);
   platform::gKeyboard.exhaustedHandler = fuzzsupport::typeEnter;
-  shell::resetPrompts();
-  core::ResetStack();
-  display::resetScreenOutput();
-  display::resetWorksheetDisplay();
-  display::resetZeroDisplay();
-  display::ResetWindowLayout();
-  core::ResetInternationalSettings();
-  macro::resetMacroState();
-  shell::gMenus = shell::MenuBlockState{};
-  files::ResetProgramFile();
-  store::ResetCellStore();
-  formula::ResetEvaluator();
-  formula::ResetCompiler();
-  formula::ResetRecalculation();
+  shell::ResetRunTime();
   shell::gStartup.programFile = nullptr;
   shell::gStartup.programFileState = shell::kProgramFileClosed;
   shell::gStartup.programNameSwitch = 0;  // bound: the menu block lies before the application

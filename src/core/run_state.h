@@ -25,7 +25,13 @@ struct RunState {
 };
 extern RunState gRun;
 
-// No break, unchanged, no data file, no adapter detected or in force.
+// No break, unchanged, no data file, no adapter detected or in force: a new
+// process. The run-time's resets (below) leave these facts alone.
 void ResetRunState();
+
+// The ground floor's state as a new application starts: the string stack
+// empty, the international settings the defaults. Called by the store's
+// ResetStoreFloor, and so by every reset of the run-time.
+void ResetCoreFloor();
 
 }  // namespace core

@@ -289,6 +289,13 @@ void ValueToEditText() {
   core::PushText(std::string_view(text, static_cast<std::size_t>(n)));
 }
 
+void ResetLineEditor() { gLineEditor = LineEditorState{}; }
+
+void ToggleOverwrite() {
+  gLineEditor.overwrite = !gLineEditor.overwrite;
+  if (gScreen.worksheetShown) drawStatusLine();
+}
+
 int EditLine(std::int16_t startMode) {
   namespace key = core::key;
   Line line{};

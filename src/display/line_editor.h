@@ -64,9 +64,16 @@ struct LineEditorState {
 };
 extern LineEditorState gLineEditor;
 
+// Insert mode, no edit in progress.
+void ResetLineEditor();
+
 // Sets the prompt shown before the line (cut to the screen width), with ": "
 // after it unless it ends in a blank.
 void setEditPrompt(std::string_view prompt);
+
+// Ins, wherever the program waits (the key source hands it here): overwrite
+// mode flips for every edit line, and the status line shows "OVR" or not.
+void ToggleOverwrite();
 
 // Edits the top string; returns kEditAccepted, kEditEmptied, kEditCancelled
 // or, in the number prompt, kEditStepped. An empty line is accepted as empty

@@ -663,7 +663,7 @@ void redrawPointedChange(const store::RangeAddress& was, bool wasShown) {
 
 }  // namespace
 
-void resetPointerMovement() {
+void ResetPointerMovement() {
   gPointer = PointerMovementState{};
   int columns = store::gCellStore.sheetLastColumn > 0 ? store::gCellStore.sheetLastColumn : store::kSheetColumns;
   int rows = store::gCellStore.sheetLastRow > 0 ? store::gCellStore.sheetLastRow : store::kMaxSheetRows;

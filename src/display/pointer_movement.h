@@ -41,7 +41,7 @@ extern PointerMovementState gPointer;
 
 // No restricted mode, tab stops searched again, no anchor; each window's
 // movement area becomes the sheet's extent. Run when an application is loaded.
-void resetPointerMovement();
+void ResetPointerMovement();
 
 // Tab, Shift-Tab, F6, Home, Up, PgUp, Left, Right, End, Down and PgDn.
 bool isMovementKey(core::KeyCode k);

@@ -8,7 +8,7 @@ namespace display {
 
 ScreenOutputState gScreen;
 
-void resetScreenOutput() {
+void ResetScreenOutput() {
   gScreen.geometry = ScreenGeometry{80, 25, 80, 24, 4, 4};
   for (int s = 0; s < kColourSlots; ++s) gScreen.colours[s] = s <= 10 ? 0x07 : 0x00;
   gScreen.colours[slot::Error] = 0x70;
@@ -46,6 +46,8 @@ void clearToLineEnd() {
     platform::videoPut(gScreen.row, c, ' ', gScreen.attribute);
   }
 }
+
+void ToggleRetraceSync() { gScreen.retraceSync = !gScreen.retraceSync; }
 
 void clearScreen(std::uint8_t attribute) {
   clearArea(1, 1, platform::gVideo.rows, platform::kVideoColumns, attribute);

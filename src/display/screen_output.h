@@ -58,7 +58,7 @@ extern ScreenOutputState gScreen;
 
 // Geometry for 25 rows and the start values of the colour table: slots 0 to 10
 // 07h, slot 11 70h, the rest 00h.
-void resetScreenOutput();
+void ResetScreenOutput();
 
 // The attribute byte of a slot.
 std::uint8_t colour(int slot);
@@ -77,6 +77,10 @@ void clearToLineEnd();
 
 // Clears the whole screen with an attribute.
 void clearScreen(std::uint8_t attribute);
+
+// Ctrl-F10, wherever the program waits: waiting for the retrace before each
+// character is switched on or off.
+void ToggleRetraceSync();
 
 // Clears a rectangle of rows and columns with an attribute.
 void clearArea(int top, int left, int bottom, int right, std::uint8_t attribute);

@@ -16,7 +16,7 @@ namespace display {
 
 ZeroDisplayState gZeroDisplay;
 
-void resetZeroDisplay() {
+void ResetZeroDisplay() {
   gZeroDisplay.zeroSuppression = false;
   gZeroDisplay.zeroLabelLength = 0;
 }

@@ -73,7 +73,7 @@ struct ZeroDisplayState {
 extern ZeroDisplayState gZeroDisplay;
 
 // Suppression off, empty label.
-void resetZeroDisplay();
+void ResetZeroDisplay();
 // The zero label (cut to 240 characters).
 void setZeroLabel(std::string_view text);
 

@@ -389,7 +389,7 @@ void cellPointer(int* column, int* row) {
 
 }  // namespace
 
-void resetWorksheetDisplay() {
+void ResetWorksheetDisplay() {
   formula::gDisplayHooks = {showRecalcStage, widthInPointerWindow, cellPointer};
   std::memset(&gWorksheet, 0, sizeof gWorksheet);
   gWorksheet.mode = kModeReady;

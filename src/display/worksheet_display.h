@@ -66,7 +66,7 @@ extern WorksheetDisplayState gWorksheet;
 
 // Start values: READY, pointer at A1, empty panel, one window; the formula
 // engine's display hooks (formula/display_hooks.h) installed.
-void resetWorksheetDisplay();
+void ResetWorksheetDisplay();
 
 // Draws the whole screen and records the display state: each window's origin
 // moved as little as needed to show its pointer, its border, titles and grid,

@@ -9,13 +9,9 @@
 #include <cstring>
 
 namespace files {
-namespace {
-
-struct StreamTable {
-  Stream streams[kMaxStreams];
-  int lastOpenError;  // DOS error of the last failed open
-};
 StreamTable gStreams;
+
+namespace {
 
 constexpr std::uint8_t kCtrlZ = 0x1A;
 

@@ -41,6 +41,15 @@ struct Stream {
   char name[platform::kDosPathMax];  // the name it was opened with
 };
 
+// The table of streams. Open streams outlive the run-time's resets (the
+// program file stays open while an application is loaded); they are closed
+// one by one, or all at program end.
+struct StreamTable {
+  Stream streams[kMaxStreams];
+  int lastOpenError;  // DOS error of the last failed open
+};
+extern StreamTable gStreams;
+
 // The five opens. Null on failure; lastOpenError says why (a DOS error code).
 Stream* updateOpen(const char* name);
 Stream* createBinary(const char* name);

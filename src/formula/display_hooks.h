@@ -1,6 +1,6 @@
 // display_hooks.h: what the formula engine tells the screen and asks of it.
 // The formula engine lies below the display and cannot call it; the display
-// installs these when it is reset (display::resetWorksheetDisplay). Without a
+// installs these when it is reset (display::ResetWorksheetDisplay). Without a
 // display (the formula tests, a formula evaluated by a tool) they are null:
 // nothing is shown, and what only the screen knows reads as ERR.
 #pragma once

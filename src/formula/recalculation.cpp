@@ -2,6 +2,7 @@
 #include "formula/recalculation.h"
 
 #include "core/run_state.h"
+#include "formula/compiler.h"
 #include "formula/display_hooks.h"
 #include "formula/evaluator.h"
 #include "store/cell_store.h"
@@ -22,6 +23,13 @@ void showStage(RecalcStage stage) {
 void ResetRecalculation() {
   gRecalc = RecalcSettings{true, false, false, 1, 0};
   ClearChangedCells();
+}
+
+void ResetFormulaFloor() {
+  store::ResetStoreFloor();
+  ResetEvaluator();
+  ResetCompiler();
+  ResetRecalculation();
 }
 
 void SetIterationLimit(int limit) {

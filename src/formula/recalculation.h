@@ -27,6 +27,11 @@ extern RecalcSettings gRecalc;
 // Automatic, no circular references, no iteration (limit 1), nothing due.
 void ResetRecalculation();
 
+// The formula engine's floor as a new application starts, built on a fresh
+// store (store::ResetStoreFloor): the evaluator with an empty chain, the
+// compiler, the recalculation settings. shell::ResetRunTime calls it.
+void ResetFormulaFloor();
+
 // The iteration limit as its prompt sets it: iteration is on when it is above 1.
 void SetIterationLimit(int limit);
 

@@ -43,11 +43,10 @@ bool takeBreak() {
 bool consumedByKeySource(core::KeyCode k) {
   switch (k) {
     case core::key::Ins:
-      display::gLineEditor.overwrite = !display::gLineEditor.overwrite;
-      if (display::gScreen.worksheetShown) display::drawStatusLine();
+      display::ToggleOverwrite();
       return true;
     case core::key::CtrlF10:
-      display::gScreen.retraceSync = !display::gScreen.retraceSync;
+      display::ToggleRetraceSync();
       return true;
     case core::key::CtrlEnd:
       gMacro.pauseBits &= static_cast<std::uint16_t>(~kPauseHold);
@@ -60,7 +59,7 @@ bool consumedByKeySource(core::KeyCode k) {
 
 }  // namespace
 
-void resetMacroState() {
+void ResetMacroState() {
   gMacro = MacroState{};
   gMacro.breakEnabled = true;
 }

@@ -38,7 +38,7 @@ struct MacroState {
 extern MacroState gMacro;
 
 // No macro, no pause, no locks; Ctrl-Break enabled.
-void resetMacroState();
+void ResetMacroState();
 
 // The next key; never 0.
 core::KeyCode nextKey();

@@ -6,7 +6,8 @@
 namespace shell {
 
 // Memory, expanded memory, DOS files, video and a headless keyboard over the
-// default budgets; then an empty cell store, the evaluator and the compiler.
+// default budgets; then a fresh run-time (ResetRunTime): an empty cell store,
+// the evaluator and the compiler ready.
 // The run-time waits for a key only after it has shown an error box; with no
 // one to press it, `keyWanted` is called then (it should end the process).
 void StartWorksheetWithoutTerminal(void (*keyWanted)());

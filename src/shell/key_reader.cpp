@@ -13,6 +13,8 @@ namespace shell {
 
 KeyReaderState gKeyReader;
 
+void ResetKeyReader() { gKeyReader = KeyReaderState{}; }
+
 namespace {
 
 constexpr std::uint16_t kBreakWord = 0xFFFF;

@@ -15,6 +15,9 @@ struct KeyReaderState {
 };
 extern KeyReaderState gKeyReader;
 
+// No key read yet.
+void ResetKeyReader();
+
 // The next key from the keyboard, or 0 when none is waiting; never waits.
 // Ctrl-C (and the key word 0xFFFF) set the break flag and give 3; Esc under
 // the escape lock and control characters other than Tab, Enter, Backspace and

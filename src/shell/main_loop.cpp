@@ -26,6 +26,8 @@ namespace shell {
 
 MainLoopState gMainLoop;
 
+void ResetMainLoop() { gMainLoop = MainLoopState{}; }
+
 namespace {
 
 // The slash menu: the built-in path starts afresh unless a macro drives the

@@ -18,6 +18,9 @@ struct MainLoopState {
 };
 extern MainLoopState gMainLoop;
 
+// No key dispatched, no load requested.
+void ResetMainLoop();
+
 [[noreturn]] void MainLoop();
 
 // One turn of the loop: the load sequence when requested, the string-stack

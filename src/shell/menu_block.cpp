@@ -11,6 +11,8 @@ namespace shell {
 
 MenuBlockState gMenus;
 
+void ResetMenuBlock() { gMenus = MenuBlockState{}; }
+
 namespace {
 
 std::uint16_t word(const std::uint8_t* p) {

@@ -43,6 +43,9 @@ struct MenuBlockState {
 };
 extern MenuBlockState gMenus;
 
+// No block read: no entries, no menus.
+void ResetMenuBlock();
+
 // Reads the eight header bytes of a block. False when the magic is wrong.
 bool ReadMenuBlockHeader(const std::uint8_t* header, int* entryCount, int* menuCount);
 

@@ -60,7 +60,7 @@ bool parseWholeNumber(std::string_view text, long* value) {
   return end != buffer && *end == '\0';
 }
 
-void resetPrompts() {
+void ResetPrompts() {
   gPrompts = PromptState{};
   core::InstallPresenters(ShowErrorBox, PresentFailure);
 }

@@ -22,7 +22,7 @@ extern PromptState gPrompts;
 
 // Back to the defaults, with the error box and the failure presenter below
 // installed (core::InstallPresenters).
-void resetPrompts();
+void ResetPrompts();
 
 // The error box (core::ShowError): shows the top string and pops it. The box
 // waits for Enter or Esc (or a pending Ctrl-Break); other keys beep. When a

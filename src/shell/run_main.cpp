@@ -157,10 +157,10 @@ int main(int argc, char** argv) {
   if (!platform::headlessConfigure({options.screen, options.attributes, options.events})) {
     return refuse(std::string("cannot write ") + options.events);
   }
-  display::resetScreenOutput();
-  display::resetWorksheetDisplay();
-  macro::resetMacroState();
-  shell::resetPrompts();
+  display::ResetScreenOutput();
+  display::ResetWorksheetDisplay();
+  macro::ResetMacroState();
+  shell::ResetPrompts();
   core::ResetStack();
 
   if (!options.headless) {

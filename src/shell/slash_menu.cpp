@@ -585,7 +585,7 @@ constexpr MenuDispatch kDispatch[] = {
 
 }  // namespace
 
-void resetSlashMenu() { gSlashMenu = SlashMenuState{}; }
+void ResetSlashMenu() { gSlashMenu = SlashMenuState{}; }
 
 bool UseBuiltInMenus() {
   std::span<const std::uint8_t> body = menuBlockBody();

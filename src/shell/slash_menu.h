@@ -83,7 +83,7 @@ struct SlashMenuState {
 extern SlashMenuState gSlashMenu;
 
 // Command-line style, empty paths, no macro menu.
-void resetSlashMenu();
+void ResetSlashMenu();
 
 // Fills gMenus from the built-in menu block with every present entry always
 // shown: the menus of an application that brings no availability table of

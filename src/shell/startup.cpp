@@ -18,6 +18,7 @@
 #include "display/line_editor.h"
 #include "display/pointer_movement.h"
 #include "display/range_commands.h"
+#include "display/range_prompt.h"
 #include "display/screen_output.h"
 #include "display/value_format.h"
 #include "display/worksheet_display.h"
@@ -28,6 +29,7 @@
 #include "formula/compiler.h"
 #include "formula/evaluator.h"
 #include "formula/recalculation.h"
+#include "macro/macro_engine.h"
 #include "platform/clock.h"
 #include "platform/cp437.h"
 #include "platform/headless.h"
@@ -36,6 +38,7 @@
 #include "platform/video.h"
 #include "shell/key_reader.h"
 #include "shell/main_loop.h"
+#include "shell/menu_block.h"
 #include "shell/prompts.h"
 #include "shell/slash_menu.h"
 #include "store/cell_store.h"
@@ -52,7 +55,6 @@ using core::get32;
 constexpr std::uint16_t kKeyboardProbe = 0xFFFF;  // the word stored to detect an enhanced keyboard
 constexpr int kKeyboardProbeReads = 16;
 
-platform::BreakHandler gPreviousBreakHandler;  // the Ctrl-Break vector before ours
 
 // The Ctrl-Break interrupt: only the flag.
 void onCtrlBreak() { core::gRun.breakFlag = -1; }
@@ -96,8 +98,8 @@ std::string_view filePart(std::string_view name) {
 
 // The run-time's own executable: its base name with extension EXE.
 std::string_view executableName() {
-  static char name[16];
-  int n = std::snprintf(name, sizeof name, "%s.EXE", gStartup.runtimeBaseName);
+  char* name = gStartup.executableName;
+  int n = std::snprintf(name, sizeof gStartup.executableName, "%s.EXE", gStartup.runtimeBaseName);
   return {name, static_cast<std::size_t>(n)};
 }
 
@@ -256,7 +258,7 @@ void Startup(std::string_view commandTail) {
   std::memcpy(gStartup.runtimeBaseName, identity.baseName, sizeof gStartup.runtimeBaseName);
   gStartup.programNameSwitch = identity.nameSwitch;
   platform::dosSetCriticalErrorHandler(CriticalErrorHandler);
-  gPreviousBreakHandler = platform::hostSetBreakHandler(onCtrlBreak);
+  gStartup.previousBreakHandler = platform::hostSetBreakHandler(onCtrlBreak);
   detectKeyboard();
   readVmPath();
   detectDisplay();
@@ -309,19 +311,31 @@ void startPause() {
 
 }  // namespace
 
-void RunLoadSequence() {
-  // 1. A fresh store and run-time state.
-  store::ResetCellStore();
-  formula::ResetEvaluator();
-  formula::ResetCompiler();
-  formula::ResetRecalculation();
-  core::ResetInternationalSettings();
-  display::resetWorksheetDisplay();
-  display::resetZeroDisplay();
+void ResetRunTime() {
+  files::ResetLzw();
+  files::ResetDataFile();
+  formula::ResetFormulaFloor();
+  display::ResetScreenOutput();
+  display::ResetWorksheetDisplay();
+  display::ResetZeroDisplay();
   display::ResetCellEntry();
   display::ResetTemplates();
   display::ResetRangeCommands();
-  display::resetPointerMovement();
+  display::ResetPointerMovement();
+  display::ResetRangePrompt();
+  display::ResetLineEditor();
+  macro::ResetMacroState();
+  files::ResetProgramFile();
+  ResetPrompts();
+  ResetKeyReader();
+  ResetMenuBlock();
+  ResetSlashMenu();
+  ResetMainLoop();
+}
+
+void RunLoadSequence() {
+  // 1. A fresh run-time.
+  ResetRunTime();
   // 2. to 6. The application itself, with its adapter flags.
   files::LoadProgramFile();
   // The menu style, and the layout it brings: with pull-down menus two rows
@@ -346,7 +360,7 @@ void RunLoadSequence() {
   }
   display::gCellEntry.defaultPrefix = static_cast<char>(prefix);
   display::gCellEntry.protectionByte = files::gProgram.settings[files::settings::ProtectionByte];
-  // 9. The windows start at A1 (resetWorksheetDisplay put the pointer there).
+  // 9. The windows start at A1 (ResetWorksheetDisplay put the pointer there).
   // 10. The data file's name and directory.
   settleDataFileName();
   if (!gStartup.endActionRegistered) {
@@ -554,7 +568,7 @@ void EndProgram() {
   if (display::gScreen.worksheetShown) display::clearScreen(0x07);
   display::cursorOn();
   display::setCursor(1, 1);
-  platform::hostSetBreakHandler(gPreviousBreakHandler);
+  platform::hostSetBreakHandler(gStartup.previousBreakHandler);
   // A stream being read or written when the program ends (a load or save
   // that failed, or ran out of memory) gives its working page back before its
   // file is closed.

@@ -14,6 +14,7 @@
 
 #include "core/run_state.h"
 #include "platform/dos_files.h"
+#include "platform/host.h"
 
 namespace files {
 struct Stream;
@@ -33,6 +34,7 @@ constexpr std::int16_t kProgramFileUpdate = 2;   // opened with the update open 
 // core::gRun.
 struct StartupState {
   char runtimeBaseName[9];                  // "RUN", from the identity record
+  char executableName[13];                  // the base name with ".EXE", as last asked for
   std::int16_t programNameSwitch;           // 1 program mode, 0 bound mode
   char programFileName[platform::kDosPathMax];  // absolute, upper case
   char startDirectory[platform::kDosPathMax];   // current drive and directory at start
@@ -46,6 +48,7 @@ struct StartupState {
   std::uint32_t randomSeed;            // from the time of day, for @RAND
   bool warnUnsavedChanges;             // the application asks before quitting with changes
   bool endActionRegistered;            // the start directory comes back at the end
+  platform::BreakHandler previousBreakHandler;  // the Ctrl-Break vector before ours
 };
 extern StartupState gStartup;
 
@@ -78,5 +81,14 @@ int CriticalErrorHandler(const platform::CriticalError& error);
 
 // The load sequence of the main loop's first turn.
 void RunLoadSequence();
+
+// Every subsystem's state as a new application starts: the one reset of the
+// whole run-time, for the load sequence, the tools and the tests. What the
+// files hold (compression pages, a held data file) is given back first; then
+// the floors from the ground up (formula::ResetFormulaFloor, which resets the
+// store and the core below it), then the display, the macro engine, the files
+// and the shell. The start-up's facts (gStartup, core::gRun), the open
+// streams and the platform stay as they are.
+void ResetRunTime();
 
 }  // namespace shell

@@ -8,6 +8,7 @@
 
 #include "core/coding.h"
 #include "core/failure.h"
+#include "core/run_state.h"
 #include "core/string_stack.h"
 #include "platform/host.h"
 #include "store/ranges.h"
@@ -283,7 +284,6 @@ void ResetCellStore() {
   gCellStore.sheetLastColumn = kSheetColumns;
   gCellStore.sheetLastRow = kMaxSheetRows;
   ResetRangeNames();
-  core::ResetStack();
   ResetVirtualMemory();
   DetectExpandedMemory();
   AllocateLowPage();  // page 0 of the cell array
@@ -297,6 +297,11 @@ void ResetCellStore() {
     if (!platform::hostAtEnd(VirtualMemoryShutdown)) core::InternalError("CELLFUNC", 717);
     gCellStore.shutdownRegistered = true;
   }
+}
+
+void ResetStoreFloor() {
+  core::ResetCoreFloor();
+  ResetCellStore();
 }
 
 CellPosition ColumnStart(int column) {

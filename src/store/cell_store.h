@@ -177,6 +177,11 @@ extern CellStoreState gCellStore;
 // allocates page 0 of the array, a first chunk page and the chain's write page.
 void ResetCellStore();
 
+// The store's floor as a new application starts, built on a fresh floor
+// below (core::ResetCoreFloor): a fresh cell store, with its range names and
+// its virtual memory. The formula engine's ResetFormulaFloor calls it.
+void ResetStoreFloor();
+
 // The column whose records contain a position; -1 before the array or at or
 // after its end.
 int ColumnOfPosition(CellPosition position);

@@ -25,10 +25,10 @@ namespace entrytest {
 
 void EntryTest::SetUp() {
   StoreTest::SetUp();
-  display::resetScreenOutput();
-  display::resetWorksheetDisplay();
+  display::ResetScreenOutput();
+  display::ResetWorksheetDisplay();
   display::ResetWindowLayout();
-  display::resetZeroDisplay();
+  display::ResetZeroDisplay();
   core::ResetInternationalSettings();
   display::ResetCellEntry();
   display::ResetTemplates();

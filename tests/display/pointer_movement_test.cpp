@@ -44,10 +44,10 @@ class PointerTest : public harness::Headless<storetest::StoreTest> {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
-    resetScreenOutput();
-    resetWorksheetDisplay();
+    ResetScreenOutput();
+    ResetWorksheetDisplay();
     formula::ResetRecalculation();
-    resetPointerMovement();
+    ResetPointerMovement();
     display::ResetRangePrompt();
     for (int s = 0; s < kColourSlots; ++s) gScreen.colours[s] = static_cast<std::uint8_t>(0x10 + s);
     redrawAll();

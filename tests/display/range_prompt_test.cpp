@@ -45,10 +45,10 @@ class RangePromptTest : public harness::Headless<storetest::StoreTest> {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
-    display::resetScreenOutput();
-    display::resetWorksheetDisplay();
+    display::ResetScreenOutput();
+    display::ResetWorksheetDisplay();
     formula::ResetRecalculation();
-    display::resetPointerMovement();
+    display::ResetPointerMovement();
     display::ResetRangePrompt();
     for (int s = 0; s < display::kColourSlots; ++s) {
       display::gScreen.colours[s] = static_cast<std::uint8_t>(0x10 + s);

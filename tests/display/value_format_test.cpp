@@ -36,10 +36,10 @@ class ValueFormat : public harness::Headless<storetest::StoreTest> {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
-    resetScreenOutput();
+    ResetScreenOutput();
     ResetWindowLayout();
     core::ResetInternationalSettings();
-    resetZeroDisplay();
+    ResetZeroDisplay();
   }
 
   static void styleCell(int column, int row, CellStyle style) {

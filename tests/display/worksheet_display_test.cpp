@@ -25,8 +25,8 @@ class WorksheetScreen : public harness::Headless<storetest::StoreTest> {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
-    resetScreenOutput();
-    resetWorksheetDisplay();
+    ResetScreenOutput();
+    ResetWorksheetDisplay();
     formula::ResetRecalculation();
     // Distinct colours, so that a test can tell the slots apart.
     for (int s = 0; s < kColourSlots; ++s) gScreen.colours[s] = static_cast<std::uint8_t>(0x10 + s);

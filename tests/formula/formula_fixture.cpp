@@ -1,21 +1,16 @@
 // formula_fixture.cpp: the worksheet and entries of the formula tests.
 #include "formula/formula_fixture.h"
 
-#include "core/international_settings.h"
 #include "core/string_stack.h"
 #include "formula/evaluator.h"
+#include "formula/recalculation.h"
 #include "formula/value_text.h"
 
 namespace formulatest {
 
 using namespace formula;
 
-void FormulaTest::SetUp() {
-  StoreTest::SetUp();
-  ResetEvaluator();
-  ResetCompiler();
-  core::ResetInternationalSettings();
-}
+void FormulaTest::resetFloors() { ResetFormulaFloor(); }
 
 std::string FormulaTest::entry(const std::string& text, EntryKind* kind) {
   int before = core::StackLevel();

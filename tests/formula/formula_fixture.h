@@ -12,7 +12,8 @@ namespace formulatest {
 
 class FormulaTest : public storetest::StoreTest {
  protected:
-  void SetUp() override;
+  // The formula engine's floor (formula::ResetFormulaFloor) over the store's.
+  void resetFloors() override;
 
   // The value the entry leaves ("INT 3", "REAL 0.25", "STRING "ab"", "NA",
   // "ERR"), or "error at N" when it does not compile. Checks that exactly one

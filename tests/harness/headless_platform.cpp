@@ -6,14 +6,10 @@
 #include <vector>
 
 #include "core/run_state.h"
-#include "core/string_stack.h"
-#include "display/line_editor.h"
-#include "display/pointer_movement.h"
-#include "display/range_prompt.h"
 #include "display/screen_output.h"
-#include "display/worksheet_display.h"
+#include "files/data_file.h"
+#include "files/lzw_stream.h"
 #include "macro/key_script.h"
-#include "macro/macro_engine.h"
 #include "platform/conventional_memory.h"
 #include "platform/cp437.h"
 #include "platform/dos_files.h"
@@ -24,6 +20,7 @@
 #include "shell/key_reader.h"
 #include "shell/prompts.h"
 #include "shell/startup.h"
+#include "store/virtual_memory.h"
 
 namespace harness {
 namespace {
@@ -44,6 +41,10 @@ void keysRanOut() {
 }  // namespace
 
 void startHeadless(std::string_view keys) {
+  // What the last test held (compression pages, a held data file) goes back
+  // to the machine that lent it, before the machine starts afresh.
+  files::ResetLzw();
+  files::ResetDataFile();
   platform::memoryInit();
   platform::emsInit();
   platform::dosFilesInit();
@@ -52,18 +53,13 @@ void startHeadless(std::string_view keys) {
   platform::gKeyboard.exhaustedHandler = keysRanOut;
   gOnWait = nullptr;
   platform::gSpeaker.soundCount = 0;
-  display::resetScreenOutput();
-  display::resetWorksheetDisplay();
-  display::resetPointerMovement();
-  display::ResetRangePrompt();
-  display::gLineEditor = display::LineEditorState{};
-  macro::resetMacroState();
-  shell::resetPrompts();
-  core::ResetStack();
+  // A new process's start-up facts, then a fresh run-time.
   shell::gStartup = shell::StartupState{};
   core::ResetRunState();
   std::snprintf(shell::gStartup.runtimeBaseName, sizeof shell::gStartup.runtimeBaseName, "RUN");
   shell::gStartup.programNameSwitch = 1;
+  store::SetVirtualMemoryDirectory("");
+  shell::ResetRunTime();
   platform::dosSetCriticalErrorHandler(shell::CriticalErrorHandler);
   typeKeys(keys);
 }

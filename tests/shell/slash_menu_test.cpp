@@ -110,12 +110,12 @@ class SlashMenuScreen : public harness::Headless<storetest::StoreTest> {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
-    display::resetScreenOutput();
-    display::resetWorksheetDisplay();
+    display::ResetScreenOutput();
+    display::ResetWorksheetDisplay();
     core::ResetInternationalSettings();
-    display::resetZeroDisplay();
+    display::ResetZeroDisplay();
     formula::ResetRecalculation();
-    resetSlashMenu();
+    ResetSlashMenu();
     gMainLoop = MainLoopState{};
     ASSERT_TRUE(UseBuiltInMenus());
     gSteps.clear();
@@ -147,7 +147,7 @@ class SlashMenuScreen : public harness::Headless<storetest::StoreTest> {
   // The next case of a table: no sounds counted, no macro, the screen redrawn.
   static void again() {
     platform::gSpeaker.soundCount = 0;
-    macro::resetMacroState();
+    macro::ResetMacroState();
     display::redrawAll();
   }
 

@@ -52,12 +52,15 @@ void StoreTest::startRunTime() {
   platform::memoryInit();
   platform::emsInit();
   platform::dosFilesInit();
-  core::ResetStack();
   core::ResetRunState();
   core::InstallPresenters(recordErrorBox, endWithFailure);
   gShownErrors.clear();
   gEndExpected = false;
+  SetVirtualMemoryDirectory("");
+  resetFloors();
 }
+
+void StoreTest::resetFloors() { ResetStoreFloor(); }
 
 void StoreTest::start(const Budget& budget) {
   if (directory_.empty()) {
@@ -71,8 +74,6 @@ void StoreTest::start(const Budget& budget) {
   startRunTime();
   unsetenv("RUN_CONVENTIONAL_KB");
   unsetenv("RUN_EXPANDED_PAGES");
-  SetVirtualMemoryDirectory("");
-  ResetCellStore();
 }
 
 void StoreTest::TearDown() {

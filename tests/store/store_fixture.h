@@ -30,9 +30,13 @@ class StoreTest : public ::testing::Test {
   void SetUp() override { start(Budget{}); }
   void TearDown() override;
   void start(const Budget& budget);
-  // Brings up the platform and the run-time's state; a fixture of a higher
-  // floor brings up more (harness/headless_fixture.h).
+  // Brings up the platform, a new process's start-up facts, the recording
+  // presenters and the floors (resetFloors). The whole run-time's fixture
+  // brings up the shell's instead (harness/headless_fixture.h).
   virtual void startRunTime();
+  // The floors the tests stand on: the store's (store::ResetStoreFloor); the
+  // formula fixture resets the formula engine's.
+  virtual void resetFloors();
 
   std::string directory_;
   std::string savedDirectory_;

@@ -70,9 +70,9 @@ class Appc : public harness::Headless<storetest::StoreTest> {
     formula::ResetCompiler();
     formula::ResetRecalculation();
     core::ResetInternationalSettings();
-    display::resetScreenOutput();
-    display::resetWorksheetDisplay();
-    display::resetZeroDisplay();
+    display::ResetScreenOutput();
+    display::ResetWorksheetDisplay();
+    display::ResetZeroDisplay();
   }
 
   std::string path(const std::string& name) const { return directory_ + "/" + name; }

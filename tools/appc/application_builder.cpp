@@ -147,9 +147,9 @@ class Builder {
     formula::ResetCompiler();
     formula::ResetRecalculation();
     core::ResetInternationalSettings();
-    display::resetScreenOutput();
-    display::resetWorksheetDisplay();
-    display::resetZeroDisplay();
+    display::ResetScreenOutput();
+    display::ResetWorksheetDisplay();
+    display::ResetZeroDisplay();
     files::gProgram = files::ProgramFileState{};
   }
 
