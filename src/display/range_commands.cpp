@@ -15,6 +15,7 @@
 #include "macro/macro_engine.h"
 #include "shell/prompts.h"
 #include "store/cell_store.h"
+#include "store/structural_edits.h"
 
 namespace display {
 

@@ -26,6 +26,7 @@
 #include "shell/startup.h"
 #include "store/cell_store.h"
 #include "store/ranges.h"
+#include "store/structural_edits.h"
 
 namespace files {
 

@@ -1,16 +1,18 @@
 // cell_store.cpp: the cell array over virtual-memory pages, its lookups and
-// scans, the texts in chunk pages, the style table, and the bulk changes of
-// the array.
+// scans, the reading and writing of the current record, the texts in chunk
+// pages, the style table, and the check of the array. The reshaping of the
+// array (records created and deleted, row gaps, runs split) lives in
+// structural_edits.cpp.
 #include "store/cell_store.h"
 
 #include <cstring>
-#include <vector>
 
 #include "core/coding.h"
 #include "core/failure.h"
 #include "core/run_state.h"
 #include "core/string_stack.h"
 #include "platform/host.h"
+#include "store/cell_array.h"
 #include "store/ranges.h"
 #include "store/virtual_memory.h"
 
@@ -27,54 +29,11 @@ using core::getSigned32;
 using core::put16;
 using core::put32;
 
-// {==== Bytes and positions ===================================================
-
-// Positions as record indexes: page * 1,365 + offset / 12.
-int indexOf(CellPosition p) { return p.page * kRecordsPerPage + p.offset / kRecordSize; }
-CellPosition positionOf(int index) {
-  return {static_cast<std::int16_t>(index / kRecordsPerPage),
-          static_cast<std::int16_t>((index % kRecordsPerPage) * kRecordSize)};
-}
-CellPosition after(CellPosition p) {
-  if (p.offset < kLastRecordOffset) return {p.page, static_cast<std::int16_t>(p.offset + kRecordSize)};
-  return {static_cast<std::int16_t>(p.page + 1), 0};
-}
-CellPosition before(CellPosition p) {
-  if (p.offset > 0) return {p.page, static_cast<std::int16_t>(p.offset - kRecordSize)};
-  return {static_cast<std::int16_t>(p.page - 1), kLastRecordOffset};
-}
-bool precedes(CellPosition a, CellPosition b) { return a.page < b.page || (a.page == b.page && a.offset < b.offset); }
-
-void setColumnStart(int column, CellPosition p) {
-  gCellStore.columnPage[column] = static_cast<std::uint16_t>(p.page);
-  gCellStore.columnOffset[column] = static_cast<std::uint16_t>(p.offset);
-}
-int columnStartIndex(int column) { return indexOf(ColumnStart(column)); }
-
-const std::uint8_t* recordForReading(CellPosition p) { return GetPageForReading(p.page) + p.offset; }
-std::uint8_t* recordForUpdate(CellPosition p) { return GetPageForUpdate(p.page) + p.offset; }
-int rowAt(CellPosition p) { return get16(recordForReading(p) + kRowOffset); }
-
-// A copy of a record's 12 bytes, safe across later page fetches.
-struct RecordCopy {
-  std::uint8_t bytes[kRecordSize];
-  std::uint16_t flags() const { return get16(bytes); }
-  int row() const { return get16(bytes + kRowOffset); }
-  int runCount() const { return get16(bytes + kInlineTextOffset); }
-  int storedLength() const { return get16(bytes + kLengthOffset); }
-};
-RecordCopy copyAt(CellPosition p) {
-  RecordCopy c;
-  std::memcpy(c.bytes, recordForReading(p), kRecordSize);
-  return c;
-}
-
-// The last row a record covers.
-int lastRowOf(const RecordCopy& r) { return isRunRecord(r.flags()) ? r.row() + r.runCount() - 1 : r.row(); }
-
-// }====
+}  // namespace
 
 // {==== The current record ====================================================
+
+namespace {
 
 // The current record's page stays where it is while it holds the current
 // record, so the page's address serves every record of it that becomes
@@ -84,6 +43,8 @@ struct CurrentPage {
   std::uint8_t* bytes;  // its address
 };
 CurrentPage gCurrentPage = {-1, nullptr};
+
+}  // namespace
 
 void clearCurrent() {
   gCurrentCell.position = {0, -1};
@@ -103,8 +64,6 @@ void makeCurrent(CellPosition p) {
   gCurrentCell.flags = get16(gCurrentCell.record);
 }
 
-bool haveCurrent() { return gCurrentCell.position.offset >= 0; }
-
 // The current record, for writing: its page is fetched for update, which
 // keeps a page brought in for reading from being thrown away unwritten. A
 // write inside a read-only scope would be lost when the page is evicted.
@@ -120,6 +79,8 @@ std::uint8_t* currentForWriting() {
 // }====
 
 // {==== Chunk pages ===========================================================
+
+namespace {
 
 constexpr int kChunkFreeCount = 0;
 constexpr int kChunkNextPage = 2;
@@ -194,16 +155,6 @@ int readStoredBytes(const RecordCopy& r, char* out) {
   return length;
 }
 
-// The text of a record, without a run count.
-int readText(const RecordCopy& r, char* out) {
-  char stored[kMaxStoredText];
-  int length = readStoredBytes(r, stored);
-  int skip = isRunRecord(r.flags()) ? 2 : 0;
-  if (length < skip) return 0;
-  std::memcpy(out, stored + skip, static_cast<std::size_t>(length - skip));
-  return length - skip;
-}
-
 // The prefix character of an alignment code.
 char prefixOf(std::uint16_t alignment) {
   switch (alignment & kAlignmentMask) {
@@ -215,52 +166,18 @@ char prefixOf(std::uint16_t alignment) {
   }
 }
 
-// }====
-
-// {==== Moving records ========================================================
-
-// Moves `count` records from index `from` to index `to` (overlapping moves
-// are fine), a page segment at a time: the page read is locked while the page
-// written is fetched.
-void moveRecords(int from, int to, int count) {
-  if (count <= 0 || from == to) return;
-  bool backward = to > from;
-  int done = 0;
-  while (done < count) {
-    // The next segment: as long as neither side crosses a page boundary.
-    int left = count - done;
-    int src = backward ? from + count - done - 1 : from + done;
-    int dst = backward ? to + count - done - 1 : to + done;
-    int srcRoom = backward ? src % kRecordsPerPage + 1 : kRecordsPerPage - src % kRecordsPerPage;
-    int dstRoom = backward ? dst % kRecordsPerPage + 1 : kRecordsPerPage - dst % kRecordsPerPage;
-    int n = left < srcRoom ? left : srcRoom;
-    if (dstRoom < n) n = dstRoom;
-    int srcFirst = backward ? src - n + 1 : src;
-    int dstFirst = backward ? dst - n + 1 : dst;
-    CellPosition s = positionOf(srcFirst);
-    CellPosition d = positionOf(dstFirst);
-    LockPage(s.page);
-    const std::uint8_t* source = GetPageForReading(s.page) + s.offset;
-    std::uint8_t* target = GetPageForUpdate(d.page) + d.offset;
-    std::memmove(target, source, static_cast<std::size_t>(n) * kRecordSize);
-    UnlockPage(s.page);
-    done += n;
-  }
-}
-
-void writeRecord(int index, const std::uint8_t* bytes) {
-  std::memcpy(recordForUpdate(positionOf(index)), bytes, kRecordSize);
-}
-
-void notifySheetMove(int firstColumn) {
-  if (firstColumn <= kSheetColumns && gCellStore.beforeSheetRecordsMove != nullptr) {
-    gCellStore.beforeSheetRecordsMove();
-  }
-}
-
-// }====
-
 }  // namespace
+
+int readText(const RecordCopy& r, char* out) {
+  char stored[kMaxStoredText];
+  int length = readStoredBytes(r, stored);
+  int skip = isRunRecord(r.flags()) ? 2 : 0;
+  if (length < skip) return 0;
+  std::memcpy(out, stored + skip, static_cast<std::size_t>(length - skip));
+  return length - skip;
+}
+
+// }====
 
 int AlignmentOfPrefix(char c) {
   switch (c) {
@@ -952,293 +869,6 @@ void SetCellStyle() {
   if (index < 0 || !haveCurrent()) return;
   std::uint16_t flags = get16(currentForWriting());
   WriteFlags(static_cast<std::uint16_t>((flags & ~kStyleMask) | index));
-}
-
-// }====
-
-// {==== Changing the shape of the array =======================================
-
-namespace {
-
-// Addresses of a column's rows first..last that no record covers.
-int missingRows(int column, int firstRow, int lastRow) {
-  int missing = lastRow - firstRow + 1;
-  FindCell(column, firstRow);
-  CellPosition p = haveCurrent() ? gCurrentCell.position : gCurrentCell.insertion;
-  CellPosition end = ColumnStart(column + 1);
-  for (; precedes(p, end); p = after(p)) {
-    RecordCopy r = copyAt(p);
-    if (r.row() > lastRow) break;
-    int from = r.row() < firstRow ? firstRow : r.row();
-    int to = lastRowOf(r) > lastRow ? lastRow : lastRowOf(r);
-    if (to >= from) missing -= to - from + 1;
-  }
-  return missing;
-}
-
-// Makes a record a plain special label again (a run of one row).
-void endRun(int index) {
-  CellPosition p = positionOf(index);
-  RecordCopy r = copyAt(p);
-  char text[kMaxStoredText];
-  int length = readText(r, text);
-  makeCurrent(p);
-  WriteFlags(static_cast<std::uint16_t>(r.flags() & ~kRunBit));
-  // The stored length still counts the run count: the text is stored again.
-  std::uint8_t* rec = currentForWriting();
-  if (r.storedLength() > 6) {
-    FreeTextChunks(r.storedLength(), get16(rec + kChunkOffsetField), get16(rec + kChunkPageField));
-  }
-  put16(rec + kLengthOffset, 0);
-  StoreText(text, length, 0);
-}
-
-void setRunCount(CellPosition p, int count) { put16(recordForUpdate(p) + kInlineTextOffset, static_cast<unsigned>(count)); }
-
-}  // namespace
-
-void CreateCells(int firstColumn, int firstRow, int lastColumn, int lastRow, std::uint16_t flags) {
-  if (firstColumn > lastColumn || firstRow > lastRow) return;
-  if (firstColumn < 0) firstColumn = 0;
-  if (lastColumn > kLastStoreColumn) lastColumn = kLastStoreColumn;
-  if (firstRow < 1) firstRow = 1;
-  // 1. How many records are new.
-  EnterReadOnlyScope();
-  std::int32_t n = 0;
-  for (int c = firstColumn; c <= lastColumn; ++c) n += missingRows(c, firstRow, lastRow);
-  LeaveReadOnlyScope();
-  clearCurrent();
-  if (n == 0) return;
-  notifySheetMove(firstColumn);
-
-  // 2. Pages up to the new end.
-  int oldEnd = columnStartIndex(kEndOfArray);
-  int newEnd = oldEnd + n;
-  while (gVm.nextLowPage <= positionOf(newEnd).page) AllocateLowPage();
-
-  // 3. One backward pass: the columns after the block move as a whole, then
-  //    each column of the block is merged with its new rows from the bottom.
-  int shift = n;
-  int afterBlock = columnStartIndex(lastColumn + 1);
-  moveRecords(afterBlock, afterBlock + shift, oldEnd - afterBlock);
-  for (int c = kColumnTableSize - 1; c > lastColumn; --c) setColumnStart(c, positionOf(columnStartIndex(c) + shift));
-
-  std::uint8_t fresh[kRecordSize] = {};
-  put16(fresh, flags);
-  for (int c = lastColumn; c >= firstColumn; --c) {
-    int start = columnStartIndex(c);
-    int read = columnStartIndex(c + 1) - shift - 1;  // the column's last old record
-    int write = read + shift;                          // where it goes
-    int row = lastRow;                                 // the next candidate row
-    while (read >= start || row >= firstRow) {
-      if (read >= start) {
-        RecordCopy r = copyAt(positionOf(read));
-        if (r.row() > row || (row < firstRow)) {
-          if (write != read) writeRecord(write, r.bytes);
-          --write;
-          --read;
-          continue;
-        }
-        if (lastRowOf(r) >= row) {  // the record covers the row
-          row = r.row() - 1;
-          if (write != read) writeRecord(write, r.bytes);
-          --write;
-          --read;
-          continue;
-        }
-      }
-      if (row < firstRow) break;
-      put16(fresh + kRowOffset, static_cast<unsigned>(row));
-      writeRecord(write, fresh);
-      --write;
-      --row;
-      --shift;
-    }
-    setColumnStart(c, positionOf(start + shift));
-  }
-}
-
-void DeleteCells(int firstColumn, int firstRow, int lastColumn, int lastRow) {
-  if (firstColumn > lastColumn || firstRow > lastRow) return;
-  if (firstColumn < 0) firstColumn = 0;
-  if (lastColumn > kLastStoreColumn) lastColumn = kLastStoreColumn;
-  notifySheetMove(firstColumn);
-  clearCurrent();
-  int write = columnStartIndex(firstColumn);
-  std::vector<int> ended;  // runs cut down to one row: made plain labels after the pass
-  for (int c = firstColumn; c <= lastColumn; ++c) {
-    int read = columnStartIndex(c);
-    int end = columnStartIndex(c + 1);
-    setColumnStart(c, positionOf(write));
-    for (; read < end; ++read) {
-      CellPosition from = positionOf(read);
-      LockPage(from.page);
-      RecordCopy r = copyAt(from);
-      bool drop = r.row() >= firstRow && r.row() <= lastRow;
-      bool changed = false;
-      if (drop && isRunRecord(r.flags()) && lastRowOf(r) > lastRow) {
-        // A run that goes on below the band keeps its rows below it.
-        int count = r.runCount() - (lastRow + 1 - r.row());
-        put16(r.bytes + kRowOffset, static_cast<unsigned>(lastRow + 1));
-        put16(r.bytes + kInlineTextOffset, static_cast<unsigned>(count));
-        if (count == 1) ended.push_back(write);
-        drop = false;
-        changed = true;
-      }
-      if (drop) {
-        std::uint16_t flags = r.flags();
-        if (isTextKind(flags) && !isLongData(flags) && r.storedLength() > 6) {
-          FreeTextChunks(r.storedLength(), get16(r.bytes + kChunkOffsetField), get16(r.bytes + kChunkPageField));
-        }
-      } else {
-        if (write != read || changed) writeRecord(write, r.bytes);
-        ++write;
-      }
-      UnlockPage(from.page);
-    }
-  }
-  // The columns after the block follow, and every later start with them.
-  int shift = columnStartIndex(lastColumn + 1) - write;
-  if (shift > 0) {
-    int from = columnStartIndex(lastColumn + 1);
-    moveRecords(from, write, columnStartIndex(kEndOfArray) - from);
-    for (int c = lastColumn + 1; c < kColumnTableSize; ++c) setColumnStart(c, positionOf(columnStartIndex(c) - shift));
-  }
-  for (int index : ended) endRun(index);  // inside the block: they did not move again
-  clearCurrent();
-}
-
-void CloseRowGap(int column, int firstRow, int lastRow) {
-  if (column < 0 || column > kLastStoreColumn || firstRow > lastRow) return;
-  int k = lastRow - firstRow + 1;
-  clearCurrent();
-  int end = columnStartIndex(column + 1);
-  for (int i = columnStartIndex(column); i < end; ++i) {
-    CellPosition p = positionOf(i);
-    RecordCopy r = copyAt(p);
-    if (r.row() > lastRow) {
-      put16(recordForUpdate(p) + kRowOffset, static_cast<unsigned>(r.row() - k));
-    } else if (isRunRecord(r.flags()) && r.row() + r.runCount() > firstRow) {
-      setRunCount(p, lastRowOf(r) > lastRow ? r.runCount() - k : firstRow - r.row());
-    }
-  }
-}
-
-void OpenRowGap(int column, int firstRow, int lastRow) {
-  if (column < 0 || column > kLastStoreColumn || firstRow > lastRow) return;
-  int k = lastRow - firstRow + 1;
-  clearCurrent();
-  int end = columnStartIndex(column + 1);
-  for (int i = columnStartIndex(column); i < end; ++i) {
-    CellPosition p = positionOf(i);
-    RecordCopy r = copyAt(p);
-    if (r.row() >= firstRow) {
-      put16(recordForUpdate(p) + kRowOffset, static_cast<unsigned>(r.row() + k));
-    } else if (isRunRecord(r.flags()) && r.row() + r.runCount() >= firstRow) {
-      setRunCount(p, r.runCount() + k);
-    }
-  }
-}
-
-// {==== Run splitting and drill-down marks ====================================
-
-void SplitRunAt(int column, int row) {
-  FindCell(column, row);
-  if (!haveCurrent() || !isSpecialKind(gCurrentCell.flags) || isLongData(gCurrentCell.flags)) return;
-  // 1. The cell's value: its text, or its ERR or NA.
-  PushCellText();
-  RecordCopy run;
-  std::memcpy(run.bytes, gCurrentCell.record, kRecordSize);
-  std::uint16_t formerFlags = run.flags();
-
-  // 2. A run is cut at the row; the row gets a record of its own. A run of one
-  //    row is that row's own record already.
-  if (isRunRecord(formerFlags) && run.runCount() <= 1) {
-    endRun(indexOf(gCurrentCell.position));
-  } else if (isRunRecord(formerFlags)) {
-    char text[kMaxStoredText];
-    int length = readText(run, text);
-    int first = run.row();
-    int count = run.runCount();
-    std::uint16_t cut = static_cast<std::uint16_t>((formerFlags & ~kRunBit) | 0x0E00);
-    if (row == first) {
-      // The run gives up its first row.
-      std::uint8_t* rec = currentForWriting();
-      put16(rec + kRowOffset, static_cast<unsigned>(first + 1));
-      put16(rec + kInlineTextOffset, static_cast<unsigned>(count - 1));
-      if (count - 1 == 1) endRun(indexOf(gCurrentCell.position));
-    } else {
-      // The run keeps the rows above; the rows below become a record of their own.
-      put16(currentForWriting() + kInlineTextOffset, static_cast<unsigned>(row - first));
-      if (row - first == 1) endRun(indexOf(gCurrentCell.position));
-      int below = first + count - 1 - row;
-      if (below > 0) {
-        std::uint16_t belowFlags = static_cast<std::uint16_t>(formerFlags & ~kRunBit);
-        CreateCells(column, row + 1, column, row + 1, belowFlags);
-        FindCell(column, row + 1);
-        if (below > 1) WriteFlags(static_cast<std::uint16_t>(belowFlags | kRunBit));
-        put16(currentForWriting() + kLengthOffset, 0);
-        StoreText(text, length, below > 1 ? below : 0);
-      }
-    }
-    CreateCells(column, row, column, row, 0x0600);
-    FindCell(column, row);
-    WriteFlags(static_cast<std::uint16_t>((cut & ~(kRunBit | kLongDataBit)) | (gCurrentCell.flags & (kRunBit | kLongDataBit))));
-    put16(currentForWriting() + kLengthOffset, 0);
-    core::PushText(std::string_view("\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF", 25));
-    StoreTopTextAndPop(0);
-  }
-
-  // 3. The value goes back into the cell, which becomes a label of kind 2.
-  FindCell(column, row);
-  std::int16_t kind = core::TopKind();
-  std::uint16_t flags = static_cast<std::uint16_t>((gCurrentCell.flags & ~(kKindMask | kValueStateMask)) | kKindLabel);
-  char text[kMaxStoredText];
-  int length = 0;
-  if (kind == core::kKindString) {
-    length = static_cast<int>(core::TopText().size());
-    std::memcpy(text, core::TopText().data(), static_cast<std::size_t>(length));
-  }
-  core::Pop();
-  // The text stored so far belongs to the special kind: store it anew.
-  WriteFlags(static_cast<std::uint16_t>((gCurrentCell.flags & ~kKindMask) | kKindLabel));
-  StoreText(text, length, 0);
-  if (kind == core::kKindErr) flags |= kStateErr;
-  if (kind == core::kKindNa) flags |= kStateNa;
-
-  // 4. A style of its own from the former flag word.
-  flags = static_cast<std::uint16_t>((flags & 0xF700 & ~kStyleMask) | kProtectedBit);
-  WriteFlags(flags);
-  std::uint16_t attributes = static_cast<std::uint16_t>((formerFlags & kAlignmentMask) | 0x2000);
-  if (formerFlags & kSecuredBit) attributes |= 0x0200;
-  if (formerFlags & kTabStopBit) attributes |= 0x0100;
-  gStyles.working = {attributes, 0x4200, 0};
-  SetCellStyle();
-  if (gCellStore.cellChanged != nullptr) gCellStore.cellChanged(column, row);
-}
-
-void MarkDrillAreas(int tableColumn, int firstRow, int lastRow, bool set) {
-  for (int tableRow = firstRow; tableRow <= lastRow; ++tableRow) {
-    FindCell(tableColumn, tableRow);
-    if (!haveCurrent() || !isTextKind(gCurrentCell.flags) ||
-        (gCurrentCell.flags & kValueStateMask) != kStateValue) {
-      continue;
-    }
-    PushCellText();
-    if (!ParseRangeQuiet()) continue;
-    BeginRangeWalk();
-    while (NextRangeAddress()) {
-      if (!haveCurrent()) continue;
-      int column = gCurrentCell.walkColumn, row = gCurrentCell.walkRow;
-      if (isRunRecord(gCurrentCell.flags)) {
-        SplitRunAt(column, row);
-        FindCell(column, row);
-      }
-      std::uint16_t flags = gCurrentCell.flags;
-      WriteFlags(set ? static_cast<std::uint16_t>(flags | kDrillBit) : static_cast<std::uint16_t>(flags & ~kDrillBit));
-    }
-  }
-  clearCurrent();
 }
 
 // }====

@@ -254,8 +254,6 @@ struct LongDataPlace {
   int length, offset, page;
 };
 LongDataPlace ReadLongData();
-void SplitRunAt(int column, int row);
-void MarkDrillAreas(int tableColumn, int firstRow, int lastRow, bool set);
 
 // ---- Styles -----------------------------------------------------------------------------
 
@@ -294,10 +292,12 @@ void SetCellStyle();
 
 // ---- Changing the shape of the array --------------------------------------------------
 
+// Records for every address of a rectangle (new ones with the given flag word
+// and a zero payload), and the removal of a rectangle's records. Both move
+// records: positions taken before them are void. They live in
+// structural_edits.cpp with the rest of the reshaping (structural_edits.h).
 void CreateCells(int firstColumn, int firstRow, int lastColumn, int lastRow, std::uint16_t flags);
 void DeleteCells(int firstColumn, int firstRow, int lastColumn, int lastRow);
-void CloseRowGap(int column, int firstRow, int lastRow);
-void OpenRowGap(int column, int firstRow, int lastRow);
 
 // ---- Checking ---------------------------------------------------------------------------
 

@@ -10,6 +10,7 @@
 #include "core/string_stack.h"
 #include "platform/cp437.h"
 #include "store/cell_store.h"
+#include "store/structural_edits.h"
 #include "store/virtual_memory.h"
 
 namespace store {

@@ -14,6 +14,7 @@
 #include "formula/values.h"
 #include "store/cell_store.h"
 #include "store/store_fixture.h"
+#include "store/structural_edits.h"
 
 namespace {
 

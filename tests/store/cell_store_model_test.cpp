@@ -19,6 +19,7 @@
 #include "core/coding.h"
 #include "store/cell_store.h"
 #include "store/store_fixture.h"
+#include "store/structural_edits.h"
 #include "store/virtual_memory.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include "core/string_stack.h"
 #include "store/cell_store.h"
 #include "store/store_fixture.h"
+#include "store/structural_edits.h"
 #include "store/virtual_memory.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include "store/cell_store.h"
 #include "store/ranges.h"
 #include "store/store_fixture.h"
+#include "store/structural_edits.h"
 
 namespace {
 
