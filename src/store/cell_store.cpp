@@ -18,7 +18,13 @@
 
 namespace store {
 
-CurrentCellState gCurrentCell;
+// No record current, no page held (ResetCellStore says the same).
+CurrentCellState gCurrentCell = [] {
+  CurrentCellState c{};
+  c.position = {0, -1};
+  c.page = -1;
+  return c;
+}();
 CellStoreState gCellStore;
 StyleTableState gStyles;
 
@@ -33,34 +39,21 @@ using core::put32;
 
 // {==== The current record ====================================================
 
-namespace {
-
-// The current record's page stays where it is while it holds the current
-// record, so the page's address serves every record of it that becomes
-// current next, without another fetch.
-struct CurrentPage {
-  int page;             // the page of the current record, -1 none
-  std::uint8_t* bytes;  // its address
-};
-CurrentPage gCurrentPage = {-1, nullptr};
-
-}  // namespace
-
 void clearCurrent() {
   gCurrentCell.position = {0, -1};
   gCurrentCell.record = nullptr;
   gVm.currentRecordSegment = 0;
-  gCurrentPage.page = -1;
+  gCurrentCell.page = -1;
 }
 
 void makeCurrent(CellPosition p) {
-  if (gCurrentPage.page != p.page) {
-    gCurrentPage.bytes = GetPageForUpdate(p.page);
-    gCurrentPage.page = p.page;
+  if (gCurrentCell.page != p.page) {
+    gCurrentCell.pageBytes = GetPageForUpdate(p.page);
+    gCurrentCell.page = p.page;
     gVm.currentRecordSegment = LastFetchSegment();
   }
   gCurrentCell.position = p;
-  gCurrentCell.record = gCurrentPage.bytes + p.offset;
+  gCurrentCell.record = gCurrentCell.pageBytes + p.offset;
   gCurrentCell.flags = get16(gCurrentCell.record);
 }
 
@@ -209,7 +202,6 @@ void ResetCellStore() {
   gCellStore.chainWriteOffset = 0;
   // Whoever kept positions in the old store starts again with the new one.
   gCellStore.beforeSheetRecordsMove = nullptr;
-  gCellStore.cellChanged = nullptr;
   if (!gCellStore.shutdownRegistered) {
     if (!platform::hostAtEnd(VirtualMemoryShutdown)) core::InternalError("CELLFUNC", 717);
     gCellStore.shutdownRegistered = true;
@@ -417,39 +409,27 @@ bool NextInColumn() {
   return true;
 }
 
-namespace {
-
-struct WalkState {
-  int nextColumn, nextRow;  // the address the next step visits
-  int columnStep, rowStep;
-  int minRow, maxRow, maxColumn;  // range scan bounds
-  CellPosition position, end;     // range scan: next record, end of its column
-};
-WalkState gWalk;
-
-}  // namespace
-
 void BeginRangeWalk() {
   const RangeAddress& r = gCurrentRange;
-  gWalk.nextColumn = r.firstColumn;
-  gWalk.nextRow = r.firstRow;
-  gWalk.columnStep = r.lastColumn >= r.firstColumn ? 1 : -1;
-  gWalk.rowStep = r.lastRow >= r.firstRow ? 1 : -1;
+  gCurrentCell.walkNextColumn = r.firstColumn;
+  gCurrentCell.walkNextRow = r.firstRow;
+  gCurrentCell.walkColumnStep = r.lastColumn >= r.firstColumn ? 1 : -1;
+  gCurrentCell.walkRowStep = r.lastRow >= r.firstRow ? 1 : -1;
   gCurrentCell.walkDone = false;
 }
 
 bool NextRangeAddress() {
   CurrentCellState& cc = gCurrentCell;
   if (cc.walkDone) return false;
-  cc.walkColumn = static_cast<std::int16_t>(gWalk.nextColumn);
-  cc.walkRow = static_cast<std::int16_t>(gWalk.nextRow);
+  cc.walkColumn = static_cast<std::int16_t>(gCurrentCell.walkNextColumn);
+  cc.walkRow = static_cast<std::int16_t>(gCurrentCell.walkNextRow);
   FindCell(cc.walkColumn, cc.walkRow);
   const RangeAddress& r = gCurrentRange;
-  if (gWalk.nextColumn != r.lastColumn) {
-    gWalk.nextColumn += gWalk.columnStep;
-  } else if (gWalk.nextRow != r.lastRow) {
-    gWalk.nextColumn = r.firstColumn;
-    gWalk.nextRow += gWalk.rowStep;
+  if (gCurrentCell.walkNextColumn != r.lastColumn) {
+    gCurrentCell.walkNextColumn += gCurrentCell.walkColumnStep;
+  } else if (gCurrentCell.walkNextRow != r.lastRow) {
+    gCurrentCell.walkNextColumn = r.firstColumn;
+    gCurrentCell.walkNextRow += gCurrentCell.walkRowStep;
   } else {
     cc.walkDone = true;
   }
@@ -459,36 +439,36 @@ bool NextRangeAddress() {
 void BeginRangeScan() {
   const RangeAddress& r = gCurrentRange;
   int firstColumn = r.firstColumn < r.lastColumn ? r.firstColumn : r.lastColumn;
-  gWalk.maxColumn = r.firstColumn < r.lastColumn ? r.lastColumn : r.firstColumn;
-  gWalk.minRow = r.firstRow < r.lastRow ? r.firstRow : r.lastRow;
-  gWalk.maxRow = r.firstRow < r.lastRow ? r.lastRow : r.firstRow;
+  gCurrentCell.scanMaxColumn = r.firstColumn < r.lastColumn ? r.lastColumn : r.firstColumn;
+  gCurrentCell.scanMinRow = r.firstRow < r.lastRow ? r.firstRow : r.lastRow;
+  gCurrentCell.scanMaxRow = r.firstRow < r.lastRow ? r.lastRow : r.firstRow;
   gCurrentCell.rangeScanColumn = static_cast<std::int16_t>(firstColumn - 1);
-  gWalk.position = gWalk.end = {0, 0};  // the first call moves to the first column
+  gCurrentCell.scanRecord = gCurrentCell.scanColumnEnd = {0, 0};  // the first call moves to the first column
 }
 
 bool NextRangeCell() {
   CurrentCellState& cc = gCurrentCell;
   for (;;) {
-    if (precedes(gWalk.position, gWalk.end)) {
-      CellPosition p = gWalk.position;
+    if (precedes(gCurrentCell.scanRecord, gCurrentCell.scanColumnEnd)) {
+      CellPosition p = gCurrentCell.scanRecord;
       int row = rowAt(p);
-      if (row <= gWalk.maxRow) {
+      if (row <= gCurrentCell.scanMaxRow) {
         makeCurrent(p);
         cc.column = cc.rangeScanColumn;
         cc.row = static_cast<std::int16_t>(row);
-        gWalk.position = after(p);
+        gCurrentCell.scanRecord = after(p);
         return true;
       }
     }
-    if (cc.rangeScanColumn >= gWalk.maxColumn || cc.rangeScanColumn >= kLastStoreColumn) {
+    if (cc.rangeScanColumn >= gCurrentCell.scanMaxColumn || cc.rangeScanColumn >= kLastStoreColumn) {
       clearCurrent();
       return false;
     }
     ++cc.rangeScanColumn;
     if (cc.rangeScanColumn < 0) cc.rangeScanColumn = 0;
-    FindCell(cc.rangeScanColumn, gWalk.minRow < 1 ? 1 : gWalk.minRow);
-    gWalk.position = haveCurrent() ? cc.position : cc.insertion;
-    gWalk.end = ColumnStart(cc.rangeScanColumn + 1);
+    FindCell(cc.rangeScanColumn, gCurrentCell.scanMinRow < 1 ? 1 : gCurrentCell.scanMinRow);
+    gCurrentCell.scanRecord = haveCurrent() ? cc.position : cc.insertion;
+    gCurrentCell.scanColumnEnd = ColumnStart(cc.rangeScanColumn + 1);
   }
 }
 

@@ -148,6 +148,16 @@ struct CurrentCellState {
   std::int16_t walkRow;
   bool walkDone;                 // the walk has visited every address
   std::int16_t rangeScanColumn;  // range scan: the column being scanned
+  // The current record's page stays where it is while it holds the current
+  // record, so its address serves every record of it that becomes current
+  // next, without another fetch.
+  int page;                      // the page of the current record, -1 none
+  std::uint8_t* pageBytes;       // its address
+  // The walk and scan of the current range, step by step.
+  int walkNextColumn, walkNextRow;  // the address the next step visits
+  int walkColumnStep, walkRowStep;  // +1 or -1
+  int scanMinRow, scanMaxRow, scanMaxColumn;  // range scan bounds
+  CellPosition scanRecord, scanColumnEnd;     // range scan: next record, end of its column
 };
 extern CurrentCellState gCurrentCell;
 
@@ -163,10 +173,9 @@ struct CellStoreState {
   // The recalculation chain's pages, where long data is appended.
   int chainWritePage;
   int chainWriteOffset;
-  // Called before records of sheet columns move (the recalculation chain holds
-  // record positions and unlinks itself), and when a cell's value changed.
+  // Called before records of sheet columns move: the recalculation chain
+  // holds record positions and unlinks itself.
   void (*beforeSheetRecordsMove)();
-  void (*cellChanged)(int column, int row);
   bool shutdownRegistered;                       // the end action is registered
 };
 extern CellStoreState gCellStore;

@@ -330,7 +330,6 @@ void SplitRunAt(int column, int row) {
   if (formerFlags & kTabStopBit) attributes |= 0x0100;
   gStyles.working = {attributes, 0x4200, 0};
   SetCellStyle();
-  if (gCellStore.cellChanged != nullptr) gCellStore.cellChanged(column, row);
 }
 
 void MarkDrillAreas(int tableColumn, int firstRow, int lastRow, bool set) {
