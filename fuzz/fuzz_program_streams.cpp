@@ -115,15 +115,16 @@ std::vector<std::uint8_t> partsFromFile(std::span<const std::uint8_t> file) {
   r.pullTexts(25);
   r.finish();
   r.begin(r.next, &part[2]);
-  r.pull(files::kSavedStateSize);
-  r.pullTexts(files::kSavedStrings);
+  r.pull(core::kSavedStateSize);
+  r.pullTexts(core::kSavedStrings);
   r.finish();
   const std::uint8_t* image = part[2].data();
-  long records = static_cast<long>(image[files::saved::ColumnPages + 2 * store::kEndOfArray] |
-                                   image[files::saved::ColumnPages + 2 * store::kEndOfArray + 1] << 8) *
+  const int pages = core::savedOffset(core::SavedMember::ColumnPages);
+  const int offsets = core::savedOffset(core::SavedMember::ColumnOffsets);
+  long records = static_cast<long>(image[pages + 2 * store::kEndOfArray] |
+                                   image[pages + 2 * store::kEndOfArray + 1] << 8) *
                      store::kRecordsPerPage +
-                 (image[files::saved::ColumnOffsets + 2 * store::kEndOfArray] |
-                  image[files::saved::ColumnOffsets + 2 * store::kEndOfArray + 1] << 8) /
+                 (image[offsets + 2 * store::kEndOfArray] | image[offsets + 2 * store::kEndOfArray + 1] << 8) /
                      store::kRecordSize;
   r.begin(r.next, &part[3]);
   for (long i = 0; i < records; ++i) r.pull(4);

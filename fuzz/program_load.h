@@ -133,8 +133,8 @@ inline void buildApplication() {
   store::CreateRangeName();
   display::gWindows.columnWidth[3] = 14;
   display::setHidden(4, true);
-  std::memcpy(files::gProgram.strings[files::savedstring::ZeroLabel], "nil", 3);
-  files::gProgram.stringLength[files::savedstring::ZeroLabel] = 3;
+  std::memcpy(files::gProgram.strings[core::savedstring::ZeroLabel], "nil", 3);
+  files::gProgram.stringLength[core::savedstring::ZeroLabel] = 3;
 }
 
 // The application of the store as a bound file; the part from S on.

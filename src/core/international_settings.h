@@ -5,6 +5,10 @@
 // and time text of @DATEVALUE and @TIMEVALUE follows the two modes.
 #pragma once
 
+#include <span>
+
+#include "core/saved_state.h"
+
 namespace core {
 
 struct InternationalSettings {
@@ -20,5 +24,8 @@ extern InternationalSettings gInternational;
 
 // The defaults: ".", ",", no currency (after), no parentheses, modes 1.
 void ResetInternationalSettings();
+
+// The settings' member of the saved state (core/saved_state.h).
+std::span<const SavedField> internationalSavedFields();
 
 }  // namespace core

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "core/coding.h"
 #include "core/international_settings.h"
 #include "core/string_stack.h"
 #include "display/entry_template.h"
@@ -420,5 +421,29 @@ int EnterCell(std::int16_t startMode, core::KeyCode typed) {
   if (stored) formula::RecalcIfAutomatic();
   return gCellEntry.status;
 }
+
+// {==== The saved state ============================================================
+
+namespace {
+
+// The default label prefix is one of ' ^ "; anything else loads as '.
+bool loadDefaultPrefix(std::span<const std::uint8_t> member, core::SavedStrings) {
+  std::int16_t prefix = core::getSigned16(member.data());
+  gCellEntry.defaultPrefix = prefix == '^' || prefix == '"' ? static_cast<char>(prefix) : '\'';
+  return true;
+}
+void saveDefaultPrefix(std::span<std::uint8_t> member, core::SavedStrings) {
+  core::put16(member.data(), static_cast<unsigned>(gCellEntry.defaultPrefix));
+}
+
+constexpr core::SavedField kSavedFields[] = {
+    core::customField<core::SavedMember::DefaultLabelPrefix>(loadDefaultPrefix, saveDefaultPrefix),
+};
+
+}  // namespace
+
+std::span<const core::SavedField> cellEntrySavedFields() { return kSavedFields; }
+
+// }====
 
 }  // namespace display

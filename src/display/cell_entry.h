@@ -24,9 +24,11 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "core/key_codes.h"
 #include "core/messages.h"
+#include "core/saved_state.h"
 
 namespace display {
 
@@ -53,6 +55,10 @@ extern CellEntryState gCellEntry;
 
 // No permission bits, the apostrophe as default prefix, editing on the panel.
 void ResetCellEntry();
+
+// Cell entry's member of the saved state (core/saved_state.h): the default
+// label prefix.
+std::span<const core::SavedField> cellEntrySavedFields();
 
 // The whole entry at the cell pointer. Start modes (line_editor.h): 0 with
 // `typed` the first character of a new entry; -44 edit the cell (F2); -43 edit

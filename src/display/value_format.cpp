@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/coding.h"
 #include "core/international_settings.h"
 #include "display/range_commands.h"
 #include "display/screen_output.h"
@@ -438,6 +439,40 @@ bool formatRange(int choice, int decimals) {
   }
   return true;
 }
+
+// }====
+
+// {==== The saved state ============================================================
+
+namespace {
+
+// 0 zeros show, 1 blanks, 2 the zero label (the last saved string). The
+// label is written only while it is in use: the string keeps its text
+// otherwise.
+bool loadZeroDisplay(std::span<const std::uint8_t> member, core::SavedStrings strings) {
+  int mode = core::getSigned16(member.data());
+  gZeroDisplay.zeroSuppression = mode != 0;
+  int label = core::savedstring::ZeroLabel;
+  setZeroLabel(mode == 2 ? std::string_view(strings.text[label], strings.length[label])
+                         : std::string_view(""));  // never a null text: it is copied
+  return true;
+}
+void saveZeroDisplay(std::span<std::uint8_t> member, core::SavedStrings strings) {
+  bool label = gZeroDisplay.zeroLabelLength > 0;
+  core::put16(member.data(), !gZeroDisplay.zeroSuppression ? 0 : label ? 2 : 1);
+  if (!label) return;
+  std::memcpy(strings.text[core::savedstring::ZeroLabel], gZeroDisplay.zeroLabel,
+              static_cast<std::size_t>(gZeroDisplay.zeroLabelLength));
+  strings.length[core::savedstring::ZeroLabel] = static_cast<std::uint16_t>(gZeroDisplay.zeroLabelLength);
+}
+
+constexpr core::SavedField kSavedFields[] = {
+    core::customField<core::SavedMember::ZeroDisplay>(loadZeroDisplay, saveZeroDisplay),
+};
+
+}  // namespace
+
+std::span<const core::SavedField> zeroDisplaySavedFields() { return kSavedFields; }
 
 // }====
 

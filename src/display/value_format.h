@@ -21,9 +21,11 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "core/number_format.h"
+#include "core/saved_state.h"
 #include "store/cell_store.h"
 
 namespace display {
@@ -76,6 +78,10 @@ extern ZeroDisplayState gZeroDisplay;
 void ResetZeroDisplay();
 // The zero label (cut to 240 characters).
 void setZeroLabel(std::string_view text);
+
+// The zero display's member of the saved state (core/saved_state.h), with the
+// zero label among the saved strings.
+std::span<const core::SavedField> zeroDisplaySavedFields();
 
 // ---- The effective style of a cell -------------------------------------------------
 

@@ -9,7 +9,9 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
+#include "core/saved_state.h"
 #include "store/cell_store.h"
 
 namespace display {
@@ -73,5 +75,9 @@ void setHidden(int column, bool hidden);
 
 // The width of a column in a window: its own, else the window's default.
 int columnWidth(int column, int window);
+
+// The layout's members of the saved state (core/saved_state.h): the column
+// widths, the hidden columns and the windows' defaults.
+std::span<const core::SavedField> windowLayoutSavedFields();
 
 }  // namespace display

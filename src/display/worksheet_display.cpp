@@ -887,4 +887,15 @@ void setDefaultColumnWidth(int width) {
   ++gWorksheet.displayState;
 }
 
+namespace {
+using core::SavedMember;
+constexpr core::SavedField kSavedFields[] = {
+    core::wordField<SavedMember::FileSaveMode>(&gWorksheet.indicators.saveMode),
+    core::flagField<SavedMember::GlobalProtection>(&gWorksheet.protectionOn),
+    core::wordField<SavedMember::CombineMode>(&gWorksheet.indicators.combineMode),
+};
+}  // namespace
+
+std::span<const core::SavedField> worksheetSavedFields() { return kSavedFields; }
+
 }  // namespace display

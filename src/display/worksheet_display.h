@@ -10,9 +10,11 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "core/saved_state.h"
 #include "store/range_address.h"
 
 namespace display {
@@ -67,6 +69,10 @@ extern WorksheetDisplayState gWorksheet;
 // Start values: READY, pointer at A1, empty panel, one window; the formula
 // engine's display hooks (formula/display_hooks.h) installed.
 void ResetWorksheetDisplay();
+
+// The worksheet's members of the saved state (core/saved_state.h): the file
+// save and combine modes of the indicators, and global protection.
+std::span<const core::SavedField> worksheetSavedFields();
 
 // Draws the whole screen and records the display state: each window's origin
 // moved as little as needed to show its pointer, its border, titles and grid,

@@ -178,8 +178,8 @@ void showTitleScreen(Stream* stream) {
   display::clearScreen(display::colour(display::slot::Cell));
   beginStream(stream);
   for (int row = 1; row <= 25; ++row) {
-    char line[kMaxSavedString];
-    int length = pullText(line, kMaxSavedString);
+    char line[core::kMaxSavedString];
+    int length = pullText(line, core::kMaxSavedString);
     std::string_view text(line, static_cast<std::size_t>(length));
     std::uint8_t attribute = display::colour(display::slot::Cell);
     std::size_t close = text.find('}');
@@ -209,97 +209,37 @@ void showTitleScreen(Stream* stream) {
 
 void readSavedState(Stream* stream) {
   beginStream(stream);
-  pull(gProgram.savedState, kSavedStateSize);
-  for (int i = 0; i < kSavedStrings; ++i) {
-    gProgram.stringLength[i] = static_cast<std::uint16_t>(pullText(gProgram.strings[i], kMaxSavedString));
+  pull(gProgram.savedState, core::kSavedStateSize);
+  for (int i = 0; i < core::kSavedStrings; ++i) {
+    gProgram.stringLength[i] = static_cast<std::uint16_t>(pullText(gProgram.strings[i], core::kMaxSavedString));
   }
   finishStream();
 }
 
-// The members that belong to other parts of the run-time go to them.
-void applySavedState() {
-  const std::uint8_t* image = gProgram.savedState;
-  store::gRanges.nameCount = savedWord(saved::RangeNameCount);
-  std::int16_t highest = savedWord(saved::HighestStyle);
-  if (highest < -1 || highest >= store::kStyleTableSize) endBroken();
-  store::gStyles.highest = highest;
-  for (int i = 0; i < store::kStyleTableSize; ++i) {
-    store::gStyles.attributes[i] = get16(image + saved::StyleAttributes + 2 * i);
-    store::gStyles.formatKind[i] = get16(image + saved::StyleFormatKinds + 2 * i);
-    store::gStyles.numberFormat[i] = get16(image + saved::StyleNumberFormats + 2 * i);
-  }
-  int lastColumn = savedWord(saved::SheetLastColumn), lastRow = savedWord(saved::SheetLastRow);
-  store::gCellStore.sheetLastColumn = static_cast<std::int16_t>(
-      lastColumn >= 1 && lastColumn <= store::kSheetColumns ? lastColumn : store::kSheetColumns);
-  store::gCellStore.sheetLastRow =
-      static_cast<std::int16_t>(lastRow >= 1 && lastRow <= store::kMaxSheetRows ? lastRow : store::kMaxSheetRows);
-  shell::gPrompts.bellOff = savedWord(saved::BellOff) != 0;
-  formula::gRecalc.automatic = savedWord(saved::RecalcAutomatic) != 0;
-  macro::gMacro.escapeLock = savedWord(saved::EscapeLock) != 0;
-  macro::gMacro.slashLock = savedWord(saved::SlashLock) != 0;
-  display::gZeroDisplay.zeroSuppression = savedWord(saved::ZeroDisplay) != 0;
-  display::setZeroLabel(savedWord(saved::ZeroDisplay) == 2
-                            ? std::string_view(gProgram.strings[savedstring::ZeroLabel],
-                                               gProgram.stringLength[savedstring::ZeroLabel])
-                            : std::string_view(""));  // never a null text: it is copied
-  display::gWorksheet.indicators.saveMode = savedWord(saved::FileSaveMode);
-  display::gWorksheet.indicators.combineMode = savedWord(saved::CombineMode);
-  display::gWorksheet.protectionOn = savedWord(saved::GlobalProtection) != 0;
-  formula::gRecalc.circular = savedWord(saved::CircularFound) != 0;
-  int limit = savedWord(saved::IterationLimit);
-  formula::gRecalc.iterationLimit = limit >= 1 && limit <= 50 ? limit : 1;
-  formula::gRecalc.iterationOn = savedWord(saved::IterationOn) != 0;
+// Every part that holds members of the image, in the order loading walks
+// them (the order matters only for which damaged member is met first).
+constexpr SavedFieldTable kSavedFieldTables[] = {
+    store::rangeSavedFields,          // range-name count
+    store::cellStoreSavedFields,      // ColumnTable, StyleTable, sheet extent
+    shell::promptSavedFields,         // bell
+    formula::recalculationSavedFields,  // method, circular references, iteration
+    macro::macroSavedFields,          // Esc and "/" locks
+    display::zeroDisplaySavedFields,  // zero display and its label
+    display::worksheetSavedFields,    // save and combine modes, protection
+    display::cellEntrySavedFields,    // default label prefix
+    display::windowLayoutSavedFields,  // widths, hidden columns, window defaults
+    core::internationalSavedFields,   // international settings
+    shell::menuSavedFields,           // menu availability
+};
 
-  // The layout: widths and hidden columns of the sheet, the windows' defaults.
-  for (int c = 1; c <= store::kSheetColumns; ++c) {
-    int width = image[saved::ColumnWidths + c - 1];
-    display::gWindows.columnWidth[c] = static_cast<std::int16_t>(width <= display::kMaxColumnWidth ? width : 0);
-    display::setHidden(c, (image[saved::HiddenColumns + (c - 1) / 8] >> ((c - 1) % 8) & 1) != 0);
-  }
-  for (int w = 0; w < display::kWindowSlots; ++w) {
-    const std::uint8_t* d = image + saved::WindowDefaults + 8 * w;
-    display::WindowRecord& r = display::windowRecord(w);
-    int width = get16(d);
-    if (width >= 1 && width <= display::kMaxColumnWidth) r.defaultColumnWidth = static_cast<std::int16_t>(width);
-    r.defaultStyle = {get16(d + 2), get16(d + 4), get16(d + 6)};
-  }
-  const std::uint8_t* in = image + saved::International;
-  core::InternationalSettings& i = core::gInternational;
-  if (in[0] != 0) {  // an image without the settings keeps the defaults
-    i.decimalPointChar = static_cast<char>(in[0]);
-    i.thousandsSeparatorChar = static_cast<char>(in[1]);
-    i.currencyChar = static_cast<char>(in[2]);
-    i.currencyBefore = in[3] != 0;
-    i.parenthesesAllowed = in[4] != 0;
-    i.dateMode = in[5] >= 1 && in[5] <= 4 ? in[5] : 1;
-    i.timeMode = in[6] >= 1 && in[6] <= 4 ? in[6] : 1;
-  }
-}
+core::SavedStrings savedStrings() { return {gProgram.stringLength, gProgram.strings}; }
 
 // }====
 
 // {==== Cells and formulas ===============================================================
 
-// The ColumnTable of the image, checked: in order, every start on a record
-// boundary, the end of the array no further than the budget of pages allows.
-void loadColumnTable() {
-  const std::uint8_t* image = gProgram.savedState;
-  long previous = 0;
-  for (int c = 0; c < store::kColumnTableSize; ++c) {
-    std::uint16_t page = get16(image + saved::ColumnPages + 2 * c);
-    std::uint16_t offset = get16(image + saved::ColumnOffsets + 2 * c);
-    if (offset % store::kRecordSize != 0 || offset > store::kLastRecordOffset + store::kRecordSize) endBroken();
-    long index = static_cast<long>(page) * store::kRecordsPerPage + offset / store::kRecordSize;
-    if (c <= store::kEndOfArray && index < previous) endBroken();
-    if (c <= store::kEndOfArray) previous = index;
-    store::gCellStore.columnPage[c] = page;
-    store::gCellStore.columnOffset[c] = offset;
-  }
-  if (store::gCellStore.columnPage[store::kEndOfArray] >= store::gVm.nextHighPage) endBroken();
-}
-
 void readCellSkeleton(Stream* stream) {
-  loadColumnTable();
+  if (!store::CheckLoadedColumnTable()) endBroken();
   int lastPage = store::gCellStore.columnPage[store::kEndOfArray];
   long end = static_cast<long>(lastPage) * store::kRecordsPerPage +
              store::gCellStore.columnOffset[store::kEndOfArray] / store::kRecordSize;
@@ -362,7 +302,7 @@ void readFormulas(Stream* stream) {
   }
   finishStream();
   if (formula::gRecalc.circular) {
-    formula::SetCircularStart(savedWord(saved::CircularColumn), savedWord(saved::CircularRow));
+    formula::SetCircularStart(savedWord(core::SavedMember::CircularColumn), savedWord(core::SavedMember::CircularRow));
   }
   formula::RequestFullRecalc();
 }
@@ -373,7 +313,30 @@ void readFormulas(Stream* stream) {
 
 std::int16_t settingsWord(int offset) { return static_cast<std::int16_t>(get16(gProgram.settings + offset)); }
 std::uint32_t settingsLong(int offset) { return get32(gProgram.settings + offset); }
-std::int16_t savedWord(int offset) { return static_cast<std::int16_t>(get16(gProgram.savedState + offset)); }
+std::int16_t savedWord(core::SavedMember member) {
+  return core::getSigned16(gProgram.savedState + core::savedOffset(member));
+}
+
+void setSavedWord(core::SavedMember member, int value) {
+  put16(gProgram.savedState + core::savedOffset(member), static_cast<unsigned>(value));
+}
+
+std::span<const SavedFieldTable> savedFieldTables() { return kSavedFieldTables; }
+
+bool ApplySavedState() {
+  for (SavedFieldTable table : kSavedFieldTables) {
+    for (const core::SavedField& field : table()) {
+      if (!core::LoadSavedField(field, gProgram.savedState, savedStrings())) return false;
+    }
+  }
+  return true;
+}
+
+void GatherSavedState() {
+  for (SavedFieldTable table : kSavedFieldTables) {
+    for (const core::SavedField& field : table()) core::SaveSavedField(field, gProgram.savedState, savedStrings());
+  }
+}
 
 void dataFileExtension(char* out) {
   int n = 0;
@@ -408,14 +371,13 @@ void LoadProgramFile() {
   showTitleScreen(stream);
   readSavedState(stream);
   std::uint32_t afterState = streamTell(stream);
-  // The availability of the menu items is the application's; reading the
-  // block then hides the absent items.
-  std::memcpy(shell::gMenus.availability, gProgram.savedState + saved::MenuAvailability, shell::kMaxMenuEntries);
+  // The menus first: the availability table of the image then leaves their
+  // absent items hidden.
   ReadMenuBlock();
   if (!streamSeek(stream, static_cast<std::int32_t>(afterState), platform::kSeekSet)) {
     endWith(core::SysMsg::FileSeekError);
   }
-  applySavedState();
+  if (!ApplySavedState()) endBroken();
   readCellSkeleton(stream);
   readCellTexts(stream);
   if (store::CheckCellStore() != 0) endBroken();
@@ -537,73 +499,11 @@ void ResetProgramFile() {
   put16(s + settings::ScreenWidth, 80);
   put16(s + settings::LastScreenLine, 24);
   std::memcpy(s + settings::DataExtension, "WK1 ", 4);
-  put16(gProgram.savedState + saved::RecalcAutomatic, 0xFFFF);
-  put16(gProgram.savedState + saved::IterationLimit, 1);
-  put16(gProgram.savedState + saved::DefaultLabelPrefix, '\'');
-  std::memset(gProgram.savedState + saved::MenuAvailability, shell::kShownAlways, shell::kMaxMenuEntries);
-}
-
-void GatherSavedState() {
-  std::uint8_t* image = gProgram.savedState;
-  auto word = [image](int offset, int value) { put16(image + offset, static_cast<unsigned>(value)); };
-  word(saved::RangeNameCount, store::gRanges.nameCount);
-  for (int c = 0; c < store::kColumnTableSize; ++c) {
-    word(saved::ColumnPages + 2 * c, store::gCellStore.columnPage[c]);
-    word(saved::ColumnOffsets + 2 * c, store::gCellStore.columnOffset[c]);
-  }
-  word(saved::HighestStyle, store::gStyles.highest);
-  for (int i = 0; i < store::kStyleTableSize; ++i) {
-    word(saved::StyleAttributes + 2 * i, store::gStyles.attributes[i]);
-    word(saved::StyleFormatKinds + 2 * i, store::gStyles.formatKind[i]);
-    word(saved::StyleNumberFormats + 2 * i, store::gStyles.numberFormat[i]);
-  }
-  word(saved::SheetLastColumn, store::gCellStore.sheetLastColumn);
-  word(saved::SheetLastRow, store::gCellStore.sheetLastRow);
-  word(saved::BellOff, shell::gPrompts.bellOff ? -1 : 0);
-  word(saved::RecalcAutomatic, formula::gRecalc.automatic ? -1 : 0);
-  word(saved::EscapeLock, macro::gMacro.escapeLock ? -1 : 0);
-  word(saved::SlashLock, macro::gMacro.slashLock ? -1 : 0);
-  bool label = display::gZeroDisplay.zeroLabelLength > 0;
-  word(saved::ZeroDisplay, !display::gZeroDisplay.zeroSuppression ? 0 : label ? 2 : 1);
-  if (label) {
-    std::memcpy(gProgram.strings[savedstring::ZeroLabel], display::gZeroDisplay.zeroLabel,
-                static_cast<std::size_t>(display::gZeroDisplay.zeroLabelLength));
-    gProgram.stringLength[savedstring::ZeroLabel] = static_cast<std::uint16_t>(display::gZeroDisplay.zeroLabelLength);
-  }
-  word(saved::FileSaveMode, display::gWorksheet.indicators.saveMode);
-  word(saved::CombineMode, display::gWorksheet.indicators.combineMode);
-  word(saved::GlobalProtection, display::gWorksheet.protectionOn ? -1 : 0);
-  word(saved::DefaultLabelPrefix, display::gCellEntry.defaultPrefix);
-  word(saved::CircularFound, formula::gRecalc.circular ? -1 : 0);
-  word(saved::IterationOn, formula::gRecalc.iterationOn ? -1 : 0);
-  word(saved::IterationLimit, formula::gRecalc.iterationLimit);
-  if (shell::gMenus.entryCount > 0) {  // a tool that loaded no menus keeps the image's table
-    std::memcpy(image + saved::MenuAvailability, shell::gMenus.availability, shell::kMaxMenuEntries);
-  }
-  for (int c = 1; c <= store::kSheetColumns; ++c) {
-    int width = display::gWindows.columnWidth[c];
-    image[saved::ColumnWidths + c - 1] = static_cast<std::uint8_t>(width);
-    std::uint8_t& bits = image[saved::HiddenColumns + (c - 1) / 8];
-    std::uint8_t bit = static_cast<std::uint8_t>(1 << ((c - 1) % 8));
-    bits = static_cast<std::uint8_t>(display::isHidden(c) ? bits | bit : bits & ~bit);
-  }
-  for (int w = 0; w < display::kWindowSlots; ++w) {
-    std::uint8_t* d = image + saved::WindowDefaults + 8 * w;
-    const display::WindowRecord& r = display::windowRecord(w);
-    put16(d, static_cast<unsigned>(r.defaultColumnWidth));
-    put16(d + 2, r.defaultStyle.attributes);
-    put16(d + 4, r.defaultStyle.formatKind);
-    put16(d + 6, r.defaultStyle.numberFormat);
-  }
-  const core::InternationalSettings& in = core::gInternational;
-  std::uint8_t* i = image + saved::International;
-  i[0] = static_cast<std::uint8_t>(in.decimalPointChar);
-  i[1] = static_cast<std::uint8_t>(in.thousandsSeparatorChar);
-  i[2] = static_cast<std::uint8_t>(in.currencyChar);
-  i[3] = in.currencyBefore ? 1 : 0;
-  i[4] = in.parenthesesAllowed ? 1 : 0;
-  i[5] = static_cast<std::uint8_t>(in.dateMode);
-  i[6] = static_cast<std::uint8_t>(in.timeMode);
+  setSavedWord(core::SavedMember::RecalcAutomatic, -1);
+  setSavedWord(core::SavedMember::IterationLimit, 1);
+  setSavedWord(core::SavedMember::DefaultLabelPrefix, '\'');
+  std::memset(gProgram.savedState + core::savedOffset(core::SavedMember::MenuAvailability), shell::kShownAlways,
+              shell::kMaxMenuEntries);
 }
 
 bool WriteProgramFile(Stream* out, const char* const titleLines[25]) {
@@ -620,8 +520,8 @@ bool WriteProgramFile(Stream* out, const char* const titleLines[25]) {
   }
   ok = FinishLzwWrite(LzwEnding::Plain) && ok;
   put32(s + settings::StreamA, here());
-  ok = ok && BeginLzwWrite(out) && WriteLzw(gProgram.savedState, kSavedStateSize);
-  for (int i = 0; i < kSavedStrings && ok; ++i) ok = writeText(gProgram.strings[i], gProgram.stringLength[i]);
+  ok = ok && BeginLzwWrite(out) && WriteLzw(gProgram.savedState, core::kSavedStateSize);
+  for (int i = 0; i < core::kSavedStrings && ok; ++i) ok = writeText(gProgram.strings[i], gProgram.stringLength[i]);
   ok = FinishLzwWrite(LzwEnding::Plain) && ok;
   ok = ok && BeginLzwWrite(out) && writeSkeleton();
   ok = FinishLzwWrite(LzwEnding::Plain) && ok;

@@ -35,6 +35,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
+
+#include "core/saved_state.h"
 
 namespace files {
 
@@ -76,63 +79,22 @@ constexpr int kAttributeTableSize = 24;
 
 // ---- The saved-state image ----------------------------------------------------------
 
-constexpr int kSavedStateSize = 6854;
-constexpr int kSavedStrings = 24;
-constexpr int kMaxSavedString = 240;
+// The image's layout and the saved strings' numbers are core/saved_state.h's;
+// every part of the run-time declares the members it holds as a table of
+// fields, and loading and gathering walk all the tables.
+using SavedFieldTable = std::span<const core::SavedField> (*)();
 
-// Offsets of the image's members (16-bit words unless noted).
-namespace saved {
-constexpr int RangeNameCount = 0;
-constexpr int ColumnPages = 2;          // 801 words; entry 799: the last page of the cell array
-constexpr int ColumnOffsets = 1604;     // 801 words; entry 799: the end offset in that page
-constexpr int HighestStyle = 3210;
-constexpr int StyleAttributes = 3212;   // 256 words each
-constexpr int StyleFormatKinds = 3724;
-constexpr int StyleNumberFormats = 4236;
-constexpr int SheetLastColumn = 4754;
-constexpr int SheetLastRow = 4756;
-constexpr int BellOff = 5100;
-constexpr int RecalcAutomatic = 5108;   // -1 automatic, 0 manual
-constexpr int EscapeLock = 5110;
-constexpr int ZeroDisplay = 5710;       // 0 zeros, 1 blanks, 2 the zero label
-constexpr int FileSaveMode = 5722;      // 0 Input, 1 Both, -1 All
-constexpr int GlobalProtection = 5724;
-constexpr int DefaultLabelPrefix = 5726;
-constexpr int CircularFound = 5728;
-constexpr int CircularColumn = 5730;
-constexpr int CircularRow = 5732;
-constexpr int SlashLock = 5734;
-constexpr int CombineMode = 6246;       // 0 copy, 1 add, -1 subtract
-constexpr int LastLinkRow = 6248;
-constexpr int MenuAvailability = 6250;  // 600 bytes
-constexpr int IterationOn = 6850;
-constexpr int IterationLimit = 6852;
-// Members of this run-time's own, in room no other member uses.
-constexpr int ColumnWidths = 4758;      // 256 bytes, column A first; 0: the window default
-constexpr int HiddenColumns = 5014;     // 32 bytes, one bit a column, column A the low bit of the first
-constexpr int WindowDefaults = 5046;    // 3 windows x 4 words: default width, then the default style
-constexpr int International = 5070;     // decimal point, separator, currency, before, parentheses,
-                                        // date mode, time mode (a byte each)
-}  // namespace saved
-static_assert(saved::International + 7 <= saved::BellOff);
-static_assert(saved::IterationLimit + 2 == kSavedStateSize);
-static_assert(saved::StyleNumberFormats + 512 == 4748);
-
-// The saved strings by number (0-based).
-namespace savedstring {
-constexpr int RecalcOrder = 11;
-constexpr int HelpFileName = 22;
-constexpr int ZeroLabel = 23;
-}  // namespace savedstring
+// Every part's table, in the order loading walks them.
+std::span<const SavedFieldTable> savedFieldTables();
 
 // ---- The loaded application ------------------------------------------------------------
 
 struct ProgramFileState {
-  std::uint8_t settings[kSettingsSize];       // the settings block as loaded
-  std::uint8_t savedState[kSavedStateSize];   // the saved-state image as loaded
-  std::uint16_t stringLength[kSavedStrings];  // the saved strings
-  char strings[kSavedStrings][kMaxSavedString];
-  char titleScreen[25][81];                   // the title lines as shown (without colour names)
+  std::uint8_t settings[kSettingsSize];                      // the settings block as loaded
+  std::uint8_t savedState[core::kSavedStateSize];            // the saved-state image as loaded
+  std::uint16_t stringLength[core::kSavedStrings];           // the saved strings
+  char strings[core::kSavedStrings][core::kMaxSavedString];
+  char titleScreen[25][81];                                  // the title lines as shown (without colour names)
 };
 extern ProgramFileState gProgram;
 
@@ -141,8 +103,14 @@ extern ProgramFileState gProgram;
 // loading message, the program file kept open.
 void ResetProgramFile();
 
-// Fills the image's members from the run-time's state (the inverse of what
-// loading does with them).
+// The image's members into the run-time's state, through every part's
+// fields. False when a part finds its member damaged (the program file is
+// then refused); the members before it are applied.
+bool ApplySavedState();
+
+// Fills the image's members from the run-time's state through the same
+// fields (the inverse of ApplySavedState). Members no part holds keep their
+// bytes.
 void GatherSavedState();
 
 // Writes the whole application at the current position of `out` (which
@@ -153,10 +121,15 @@ void GatherSavedState();
 // a write failed.
 bool WriteProgramFile(Stream* out, const char* const titleLines[25]);
 
-// A little-endian word or long of the settings block or the image.
+// A little-endian word or long of the settings block, a word member of the
+// image.
 std::int16_t settingsWord(int offset);
 std::uint32_t settingsLong(int offset);
-std::int16_t savedWord(int offset);
+std::int16_t savedWord(core::SavedMember member);
+
+// Sets a word member of the image. A held member is overwritten by the next
+// GatherSavedState; a tool building an application sets those no part holds.
+void setSavedWord(core::SavedMember member, int value);
 
 // The data file extension of the settings block (up to 3 letters, blanks
 // dropped), in `out` of 4 bytes.

@@ -1,6 +1,7 @@
 // recalculation.cpp: the passes of a recalculation.
 #include "formula/recalculation.h"
 
+#include "core/coding.h"
 #include "core/run_state.h"
 #include "formula/compiler.h"
 #include "formula/display_hooks.h"
@@ -88,5 +89,29 @@ void RecalcIfAutomatic() {
 void RecalculateFrom(int column, int row) { RunChainFrom(column, row); }
 
 void StopRecalculation() { gEval.stopRequested = true; }
+
+namespace {
+
+// The iteration limit: a number out of 1 to 50 loads as 1.
+bool loadIterationLimit(std::span<const std::uint8_t> member, core::SavedStrings) {
+  int limit = core::getSigned16(member.data());
+  gRecalc.iterationLimit = limit >= 1 && limit <= 50 ? limit : 1;
+  return true;
+}
+void saveIterationLimit(std::span<std::uint8_t> member, core::SavedStrings) {
+  core::put16(member.data(), static_cast<unsigned>(gRecalc.iterationLimit));
+}
+
+using core::SavedMember;
+constexpr core::SavedField kSavedFields[] = {
+    core::flagField<SavedMember::RecalcAutomatic>(&gRecalc.automatic),
+    core::flagField<SavedMember::CircularFound>(&gRecalc.circular),
+    core::flagField<SavedMember::IterationOn>(&gRecalc.iterationOn),
+    core::customField<SavedMember::IterationLimit>(loadIterationLimit, saveIterationLimit),
+};
+
+}  // namespace
+
+std::span<const core::SavedField> recalculationSavedFields() { return kSavedFields; }
 
 }  // namespace formula

@@ -10,7 +10,9 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
+#include "core/saved_state.h"
 #include "formula/changed_cells.h"
 
 namespace formula {
@@ -34,6 +36,10 @@ void ResetFormulaFloor();
 
 // The iteration limit as its prompt sets it: iteration is on when it is above 1.
 void SetIterationLimit(int limit);
+
+// The recalculation's members of the saved state (core/saved_state.h): the
+// method, circular references found, iteration on, and the iteration limit.
+std::span<const core::SavedField> recalculationSavedFields();
 
 // The cell where the application's circular part begins: the iteration
 // restart point becomes the start of its block (CHAINEND when the cell has no

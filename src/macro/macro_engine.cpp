@@ -103,4 +103,13 @@ void stopAllMacros() {
   gMacro.pauseBits = 0;
 }
 
+namespace {
+constexpr core::SavedField kSavedFields[] = {
+    core::flagField<core::SavedMember::EscapeLock>(&gMacro.escapeLock),
+    core::flagField<core::SavedMember::SlashLock>(&gMacro.slashLock),
+};
+}  // namespace
+
+std::span<const core::SavedField> macroSavedFields() { return kSavedFields; }
+
 }  // namespace macro

@@ -11,8 +11,10 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "core/key_codes.h"
+#include "core/saved_state.h"
 
 namespace macro {
 
@@ -39,6 +41,10 @@ extern MacroState gMacro;
 
 // No macro, no pause, no locks; Ctrl-Break enabled.
 void ResetMacroState();
+
+// The macro engine's members of the saved state (core/saved_state.h): the
+// Esc and "/" locks.
+std::span<const core::SavedField> macroSavedFields();
 
 // The next key; never 0.
 core::KeyCode nextKey();

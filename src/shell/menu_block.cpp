@@ -150,4 +150,28 @@ int descriptionSubmenu(std::string_view description) {
   return n <= 32767 ? n : 0;
 }
 
+namespace {
+
+// Read after the block: an entry the block has without a name (absent ones
+// included) stays never shown; every other entry takes the image's byte.
+bool loadAvailability(std::span<const std::uint8_t> table, core::SavedStrings) {
+  for (int e = 1; e <= kMaxMenuEntries; ++e) {
+    bool nameless = e <= gMenus.entryCount && menuEntryName(e).empty();
+    gMenus.availability[e - 1] = nameless ? kShownNever : table[static_cast<std::size_t>(e - 1)];
+  }
+  return true;
+}
+void saveAvailability(std::span<std::uint8_t> table, core::SavedStrings) {
+  if (gMenus.entryCount > 0) std::memcpy(table.data(), gMenus.availability, kMaxMenuEntries);
+}
+
+constexpr core::SavedField kSavedFields[] = {
+    core::customField<core::SavedMember::MenuAvailability>(loadAvailability, saveAvailability),
+};
+static_assert(core::savedSize(core::SavedMember::MenuAvailability) == kMaxMenuEntries);
+
+}  // namespace
+
+std::span<const core::SavedField> menuSavedFields() { return kSavedFields; }
+
 }  // namespace shell

@@ -8,16 +8,19 @@
 // word M + 1 is N + 1). The status bytes of the block are not kept.
 //
 // The availability table, one byte per entry, belongs to the application's
-// saved state and is loaded before the menus; reading the block only sets
-// "never shown" for absent entries and for entries with an empty name, and
-// leaves every other byte as the saved state had it.
+// saved state. Reading a block sets "never shown" for absent entries and for
+// entries with an empty name; the saved state, loaded after the block, brings
+// every other byte and leaves those as the block made them.
 //
 // The block layout is described in menu_tree.h.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
+
+#include "core/saved_state.h"
 
 namespace shell {
 
@@ -58,6 +61,10 @@ bool ReadMenuBlockHeader(const std::uint8_t* header, int* entryCount, int* menuC
 // (menu 1 starting at entry 1, the last word N + 1).
 bool ReadMenuBlockBody(const std::uint8_t* body, std::size_t length, int entryCount,
                        int menuCount);
+
+// The menus' member of the saved state (core/saved_state.h): the availability
+// table. A tool that read no block keeps the image's table when it saves.
+std::span<const core::SavedField> menuSavedFields();
 
 // ---- Reading the loaded menus ------------------------------------------------
 // Entries are numbered from 1; a number outside 1..N gives an empty text,

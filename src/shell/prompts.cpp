@@ -201,4 +201,12 @@ void PresentFailure(const core::Failure& failure) {
   EndProgram();
 }
 
+namespace {
+constexpr core::SavedField kSavedFields[] = {
+    core::flagField<core::SavedMember::BellOff>(&gPrompts.bellOff),
+};
+}  // namespace
+
+std::span<const core::SavedField> promptSavedFields() { return kSavedFields; }
+
 }  // namespace shell

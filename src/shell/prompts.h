@@ -10,6 +10,7 @@
 
 #include "core/failure.h"
 #include "core/messages.h"
+#include "core/saved_state.h"
 
 namespace shell {
 
@@ -35,6 +36,9 @@ void ShowErrorBox();
 
 // 1,400 Hz for 85 milliseconds, unless the bell is off.
 void Beep();
+
+// The prompts' member of the saved state (core/saved_state.h): the bell off.
+std::span<const core::SavedField> promptSavedFields();
 
 
 // The Y/N question `question` with message 147 " (Y/N)? ". On input `answer`

@@ -351,14 +351,8 @@ void RunLoadSequence() {
     gStartup.programFile = nullptr;
     gStartup.programFileState = kProgramFileClosed;
   }
-  // 8. The default label prefix is one of ' ^ ".
-  std::int16_t prefix = files::savedWord(files::saved::DefaultLabelPrefix);
-  if (prefix != '\'' && prefix != '^' && prefix != '"') {
-    prefix = '\'';
-    files::gProgram.savedState[files::saved::DefaultLabelPrefix] = '\'';
-    files::gProgram.savedState[files::saved::DefaultLabelPrefix + 1] = 0;
-  }
-  display::gCellEntry.defaultPrefix = static_cast<char>(prefix);
+  // 8. The default label prefix came with the saved state, one of ' ^ "
+  // (display/cell_entry.cpp); the protection byte comes from the settings.
   display::gCellEntry.protectionByte = files::gProgram.settings[files::settings::ProtectionByte];
   // 9. The windows start at A1 (ResetWorksheetDisplay put the pointer there).
   // 10. The data file's name and directory.

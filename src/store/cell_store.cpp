@@ -895,4 +895,70 @@ int CheckCellStore() {
 
 // }====
 
+// {==== The saved state ============================================================
+
+bool CheckLoadedColumnTable() {
+  long previous = 0;
+  for (int c = 0; c < kColumnTableSize; ++c) {
+    std::uint16_t offset = gCellStore.columnOffset[c];
+    if (offset % kRecordSize != 0 || offset > kLastRecordOffset + kRecordSize) return false;
+    if (c > kEndOfArray) continue;
+    long index = static_cast<long>(gCellStore.columnPage[c]) * kRecordsPerPage + offset / kRecordSize;
+    if (index < previous) return false;
+    previous = index;
+  }
+  return gCellStore.columnPage[kEndOfArray] < gVm.nextHighPage;
+}
+
+namespace {
+
+// The highest style index: beyond the table the image is damaged.
+bool loadHighestStyle(std::span<const std::uint8_t> member, core::SavedStrings) {
+  std::int16_t highest = core::getSigned16(member.data());
+  if (highest < -1 || highest >= kStyleTableSize) return false;
+  gStyles.highest = highest;
+  return true;
+}
+void saveHighestStyle(std::span<std::uint8_t> member, core::SavedStrings) {
+  put16(member.data(), static_cast<unsigned>(gStyles.highest));
+}
+
+// The sheet's extent: a column or row out of range loads as the largest.
+std::int16_t extent(std::span<const std::uint8_t> member, int largest) {
+  int value = core::getSigned16(member.data());
+  return static_cast<std::int16_t>(value >= 1 && value <= largest ? value : largest);
+}
+bool loadLastColumn(std::span<const std::uint8_t> member, core::SavedStrings) {
+  gCellStore.sheetLastColumn = extent(member, kSheetColumns);
+  return true;
+}
+void saveLastColumn(std::span<std::uint8_t> member, core::SavedStrings) {
+  put16(member.data(), static_cast<unsigned>(gCellStore.sheetLastColumn));
+}
+bool loadLastRow(std::span<const std::uint8_t> member, core::SavedStrings) {
+  gCellStore.sheetLastRow = extent(member, kMaxSheetRows);
+  return true;
+}
+void saveLastRow(std::span<std::uint8_t> member, core::SavedStrings) {
+  put16(member.data(), static_cast<unsigned>(gCellStore.sheetLastRow));
+}
+
+using core::SavedMember;
+constexpr core::SavedField kSavedFields[] = {
+    core::wordsField<SavedMember::ColumnPages>(gCellStore.columnPage),
+    core::wordsField<SavedMember::ColumnOffsets>(gCellStore.columnOffset),
+    core::customField<SavedMember::HighestStyle>(loadHighestStyle, saveHighestStyle),
+    core::wordsField<SavedMember::StyleAttributes>(gStyles.attributes),
+    core::wordsField<SavedMember::StyleFormatKinds>(gStyles.formatKind),
+    core::wordsField<SavedMember::StyleNumberFormats>(gStyles.numberFormat),
+    core::customField<SavedMember::SheetLastColumn>(loadLastColumn, saveLastColumn),
+    core::customField<SavedMember::SheetLastRow>(loadLastRow, saveLastRow),
+};
+
+}  // namespace
+
+std::span<const core::SavedField> cellStoreSavedFields() { return kSavedFields; }
+
+// }====
+
 }  // namespace store

@@ -47,8 +47,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
+#include "core/saved_state.h"
 #include "store/range_address.h"
 
 namespace store {
@@ -197,6 +199,16 @@ int ColumnOfPosition(CellPosition position);
 
 // The first position of a column (the `ColumnTable` entry).
 CellPosition ColumnStart(int column);
+
+// The `ColumnTable` as a program file brought it, before the array is filled:
+// in order up to the end of the array, every start on a record boundary, the
+// end of the array below the pages the virtual memory hands out from the top.
+// False: the file is damaged.
+bool CheckLoadedColumnTable();
+
+// The cell store's members of the saved state (core/saved_state.h): the
+// `ColumnTable`, the `StyleTable` and the sheet's extent.
+std::span<const core::SavedField> cellStoreSavedFields();
 
 // ---- Finding ----------------------------------------------------------------------
 

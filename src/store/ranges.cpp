@@ -274,4 +274,12 @@ int DeleteRangeName() {
   return 0;
 }
 
+namespace {
+constexpr core::SavedField kSavedFields[] = {
+    core::wordField<core::SavedMember::RangeNameCount>(&gRanges.nameCount),
+};
+}  // namespace
+
+std::span<const core::SavedField> rangeSavedFields() { return kSavedFields; }
+
 }  // namespace store

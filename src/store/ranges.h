@@ -15,8 +15,10 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
+#include "core/saved_state.h"
 #include "store/range_address.h"
 
 namespace store {
@@ -54,6 +56,9 @@ extern RangeState gRanges;
 
 // No names, nothing parsed, not quiet.
 void ResetRangeNames();
+
+// The range names' member of the saved state (core/saved_state.h): their count.
+std::span<const core::SavedField> rangeSavedFields();
 
 // Parses the top string as a cell address; the string stays on the stack.
 void ParseCellAddress();

@@ -93,8 +93,8 @@ class ProgramFile : public harness::Headless<storetest::StoreTest> {
     formula::gRecalc.automatic = false;
     files::gProgram.settings[files::settings::StartPause] = 0;
     std::memcpy(files::gProgram.settings + files::settings::DataExtension, "DAT ", 4);
-    std::memcpy(files::gProgram.strings[files::savedstring::HelpFileName], "LOAN.HLP", 8);
-    files::gProgram.stringLength[files::savedstring::HelpFileName] = 8;
+    std::memcpy(files::gProgram.strings[core::savedstring::HelpFileName], "LOAN.HLP", 8);
+    files::gProgram.stringLength[core::savedstring::HelpFileName] = 8;
   }
 
   std::string path(const std::string& name) const { return directory_ + "/" + name; }
@@ -144,7 +144,7 @@ TEST_F(ProgramFile, AnApplicationLoadsBackAsItWasWritten) {
   char extension[4];
   files::dataFileExtension(extension);
   EXPECT_STREQ(extension, "DAT");
-  EXPECT_EQ(std::string(files::gProgram.strings[files::savedstring::HelpFileName], 8), "LOAN.HLP");
+  EXPECT_EQ(std::string(files::gProgram.strings[core::savedstring::HelpFileName], 8), "LOAN.HLP");
   EXPECT_EQ(shell::gMenus.entryCount, 560) << "the menu block before the application";
   EXPECT_EQ(shell::menuEntryAvailability(1), shell::kShownAlways) << "the application's availability table";
   EXPECT_EQ(shell::menuEntryAvailability(12), shell::kShownNever) << "menu 1's absent entry";

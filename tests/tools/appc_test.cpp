@@ -288,8 +288,8 @@ TEST_F(Appc, CircularReferencesAreReportedAndIteratedFromTheirFirstCell) {
   EXPECT_NE(out.text.find("app.app:5: warning: circular reference among B1 C1"), std::string::npos) << out.text;
   load();
   EXPECT_TRUE(formula::gRecalc.circular);
-  EXPECT_EQ(files::savedWord(files::saved::CircularColumn), 2);
-  EXPECT_EQ(files::savedWord(files::saved::CircularRow), 1);
+  EXPECT_EQ(files::savedWord(core::SavedMember::CircularColumn), 2);
+  EXPECT_EQ(files::savedWord(core::SavedMember::CircularRow), 1);
   // B = 1 + B/4 converges to 4/3 over the passes.
   EXPECT_NEAR(valueAt(2, 1), 4.0 / 3.0, 1e-6);
   EXPECT_NEAR(valueAt(4, 1), 2.0 / 3.0, 1e-6);
@@ -342,14 +342,14 @@ TEST_F(Appc, SettingsGlobalSettingsStringsAndMenusReachTheRunTime) {
   EXPECT_FALSE(formula::gRecalc.automatic);
   EXPECT_FALSE(display::gWorksheet.protectionOn);
   EXPECT_EQ(display::gWorksheet.indicators.saveMode, -1);
-  EXPECT_EQ(files::savedWord(files::saved::DefaultLabelPrefix), '^');
+  EXPECT_EQ(files::savedWord(core::SavedMember::DefaultLabelPrefix), '^');
   EXPECT_EQ(store::gCellStore.sheetLastColumn, 8);
   EXPECT_EQ(store::gCellStore.sheetLastRow, 100);
   // Zero shows the zero label; the comma is the decimal point.
   EXPECT_EQ(shown(1, 1), "   nil   ");
   EXPECT_EQ(shown(1, 2), " 1234,50 ");
-  EXPECT_EQ(std::string(files::gProgram.strings[files::savedstring::HelpFileName],
-                        files::gProgram.stringLength[files::savedstring::HelpFileName]),
+  EXPECT_EQ(std::string(files::gProgram.strings[core::savedstring::HelpFileName],
+                        files::gProgram.stringLength[core::savedstring::HelpFileName]),
             "LOAN.HLP");
   EXPECT_EQ(std::string(files::gProgram.strings[2], files::gProgram.stringLength[2]), "third");
   EXPECT_EQ(std::string(files::gProgram.strings[17], files::gProgram.stringLength[17]), "Page #");
@@ -370,7 +370,7 @@ TEST_F(Appc, FileLinksBecomeLinkRecordsGroupedByFile) {
                 .exitCode,
             0);
   load(false);
-  EXPECT_EQ(files::savedWord(files::saved::LastLinkRow), 102);
+  EXPECT_EQ(files::savedWord(core::SavedMember::LastLinkRow), 102);
   auto link = [](int row) {
     std::string t = storetest::textAt(formula::formulaColumn(0), row);
     const auto* b = reinterpret_cast<const std::uint8_t*>(t.data());

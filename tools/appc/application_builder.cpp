@@ -391,8 +391,8 @@ class Builder {
     }
     const FormulaNode& start = nodes_[static_cast<std::size_t>(order.cycles.front().front())];
     formula::gRecalc.circular = true;
-    put16(files::gProgram.savedState + files::saved::CircularColumn, start.column);
-    put16(files::gProgram.savedState + files::saved::CircularRow, start.row);
+    files::setSavedWord(core::SavedMember::CircularColumn, start.column);
+    files::setSavedWord(core::SavedMember::CircularRow, start.row);
   }
 
   // ---- File links -----------------------------------------------------------------------
@@ -425,7 +425,7 @@ class Builder {
       store::StoreText(reinterpret_cast<const char*>(l.text.data()), static_cast<int>(l.text.size()), 0);
       ++row;
     }
-    put16(files::gProgram.savedState + files::saved::LastLinkRow, links.empty() ? 0 : row - 1);
+    files::setSavedWord(core::SavedMember::LastLinkRow, links.empty() ? 0 : row - 1);
   }
   static constexpr int kFirstLinkRow = 100;
 
@@ -497,21 +497,22 @@ class Builder {
       std::memcpy(p.strings[i], text.data(), text.size());
       p.stringLength[i] = static_cast<std::uint16_t>(text.size());
     }
-    if (app_.strings[files::savedstring::RecalcOrder].empty()) {
+    if (app_.strings[core::savedstring::RecalcOrder].empty()) {
       constexpr std::string_view kNatural = "Natural";
-      std::memcpy(p.strings[files::savedstring::RecalcOrder], kNatural.data(), kNatural.size());
-      p.stringLength[files::savedstring::RecalcOrder] = kNatural.size();
+      std::memcpy(p.strings[core::savedstring::RecalcOrder], kNatural.data(), kNatural.size());
+      p.stringLength[core::savedstring::RecalcOrder] = kNatural.size();
     }
     display::gZeroDisplay.zeroSuppression = app_.zeroDisplay != 0;
-    const std::string& zeroLabel = app_.strings[files::savedstring::ZeroLabel];
+    const std::string& zeroLabel = app_.strings[core::savedstring::ZeroLabel];
     if (app_.zeroDisplay == 2 && zeroLabel.empty()) {
       error(0, "zero = label needs the label: zero-label in [strings]");
     }
     if (app_.zeroDisplay == 2) display::setZeroLabel(zeroLabel);
 
     // The menus: every item shown, but for what the source says. No menu
-    // block is loaded here, so the table goes straight into the image.
-    std::uint8_t* availability = files::gProgram.savedState + files::saved::MenuAvailability;
+    // block is loaded here (the menus' field then keeps the image's table),
+    // so the table goes straight into the image.
+    std::uint8_t* availability = files::gProgram.savedState + core::savedOffset(core::SavedMember::MenuAvailability);
     auto tree = shell::menuTree();
     for (std::size_t e = 0; e < static_cast<std::size_t>(shell::kMaxMenuEntries); ++e) {
       availability[e] = e < tree.size() && !tree[e].absent() ? shell::kShownAlways : shell::kShownNever;

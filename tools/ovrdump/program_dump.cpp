@@ -23,7 +23,7 @@ namespace ovrdump {
 namespace {
 
 namespace st = files::settings;
-namespace sv = files::saved;
+using M = core::SavedMember;
 
 void line(const std::string& name, const std::string& value) {
   std::printf("  %-24s %s\n", name.c_str(), value.c_str());
@@ -74,46 +74,53 @@ void dumpSettings(const std::uint8_t* s) {
   line("load reserved silently", std::to_string(w(st::LoadReservedSilently)));
 }
 
+// The image's members are found through its layout (core/saved_state.h).
+const std::uint8_t* member(const std::uint8_t* image, M m) { return image + core::savedOffset(m); }
+
 void dumpSavedState(const std::uint8_t* image) {
-  auto w = [image](int offset) { return static_cast<std::int16_t>(get16(image + offset)); };
+  auto w = [image](M m) { return static_cast<std::int16_t>(get16(member(image, m))); };
   std::printf("[saved state]\n");
-  line("range names", std::to_string(w(sv::RangeNameCount)));
-  line("cell array end", "page " + std::to_string(get16(image + sv::ColumnPages + 2 * store::kEndOfArray)) + " offset " +
-                             std::to_string(get16(image + sv::ColumnOffsets + 2 * store::kEndOfArray)));
-  line("highest style", std::to_string(w(sv::HighestStyle)));
-  line("sheet last cell", address(w(sv::SheetLastColumn), w(sv::SheetLastRow)));
-  line("bell off", std::to_string(w(sv::BellOff)));
-  line("recalculation", w(sv::RecalcAutomatic) != 0 ? "automatic" : "manual");
-  line("escape lock", std::to_string(w(sv::EscapeLock)));
-  line("zero display", std::to_string(w(sv::ZeroDisplay)) + " (0 zeros, 1 blank, 2 label)");
-  line("file save mode", std::to_string(w(sv::FileSaveMode)) + " (0 input, 1 both, -1 all)");
-  line("global protection", std::to_string(w(sv::GlobalProtection)));
-  int prefix = w(sv::DefaultLabelPrefix);
+  line("range names", std::to_string(w(M::RangeNameCount)));
+  const std::uint8_t* pages = member(image, M::ColumnPages);
+  const std::uint8_t* offsets = member(image, M::ColumnOffsets);
+  line("cell array end", "page " + std::to_string(get16(pages + 2 * store::kEndOfArray)) + " offset " +
+                             std::to_string(get16(offsets + 2 * store::kEndOfArray)));
+  line("highest style", std::to_string(w(M::HighestStyle)));
+  line("sheet last cell", address(w(M::SheetLastColumn), w(M::SheetLastRow)));
+  line("bell off", std::to_string(w(M::BellOff)));
+  line("recalculation", w(M::RecalcAutomatic) != 0 ? "automatic" : "manual");
+  line("escape lock", std::to_string(w(M::EscapeLock)));
+  line("zero display", std::to_string(w(M::ZeroDisplay)) + " (0 zeros, 1 blank, 2 label)");
+  line("file save mode", std::to_string(w(M::FileSaveMode)) + " (0 input, 1 both, -1 all)");
+  line("global protection", std::to_string(w(M::GlobalProtection)));
+  int prefix = w(M::DefaultLabelPrefix);
   line("default label prefix", prefix > 0 && prefix < 256 ? quoted(std::string(1, static_cast<char>(prefix))) : std::to_string(prefix));
-  line("circular reference", std::to_string(w(sv::CircularFound)));
-  int cc = w(sv::CircularColumn), cr = w(sv::CircularRow);
+  line("circular reference", std::to_string(w(M::CircularFound)));
+  int cc = w(M::CircularColumn), cr = w(M::CircularRow);
   line("circular part starts", cc >= 1 && cc <= 256 && cr >= 1 ? address(cc, cr) : std::to_string(cc) + "," + std::to_string(cr));
-  line("slash lock", std::to_string(w(sv::SlashLock)));
-  line("combine mode", std::to_string(w(sv::CombineMode)));
-  line("last link row", std::to_string(w(sv::LastLinkRow)));
-  line("iteration on", std::to_string(w(sv::IterationOn)));
-  line("iteration limit", std::to_string(w(sv::IterationLimit)));
-  const std::uint8_t* in = image + sv::International;
+  line("slash lock", std::to_string(w(M::SlashLock)));
+  line("combine mode", std::to_string(w(M::CombineMode)));
+  line("last link row", std::to_string(w(M::LastLinkRow)));
+  line("iteration on", std::to_string(w(M::IterationOn)));
+  line("iteration limit", std::to_string(w(M::IterationLimit)));
+  const std::uint8_t* in = member(image, M::International);
   line("international", "point " + quoted(std::string(1, static_cast<char>(in[0]))) + " separator " +
                             quoted(std::string(1, static_cast<char>(in[1]))) + " currency " +
                             quoted(in[2] ? std::string(1, static_cast<char>(in[2])) : std::string()) +
                             (in[3] ? " before" : " after") + (in[4] ? " parentheses" : " minus") + " date mode " +
                             std::to_string(in[5]) + " time mode " + std::to_string(in[6]));
   for (int win = 0; win < 3; ++win) {
-    const std::uint8_t* d = image + sv::WindowDefaults + 8 * win;
+    const std::uint8_t* d = member(image, M::WindowDefaults) + 8 * win;
     line("window " + std::to_string(win) + " default", "width " + std::to_string(get16(d)) + ", " +
                                                          describeStyle(get16(d + 2), get16(d + 4), get16(d + 6)));
   }
   std::string widths, hidden;
-  int lastColumn = w(sv::SheetLastColumn);
+  const std::uint8_t* width = member(image, M::ColumnWidths);
+  const std::uint8_t* hiddenBits = member(image, M::HiddenColumns);
+  int lastColumn = w(M::SheetLastColumn);
   for (int c = 1; c <= 256 && c <= lastColumn; ++c) {
-    if (image[sv::ColumnWidths + c - 1] != 0) widths += " " + address(c, 1).substr(0, address(c, 1).size() - 1) + "=" + std::to_string(image[sv::ColumnWidths + c - 1]);
-    if (image[sv::HiddenColumns + (c - 1) / 8] >> ((c - 1) % 8) & 1) hidden += " " + address(c, 1).substr(0, address(c, 1).size() - 1);
+    if (width[c - 1] != 0) widths += " " + address(c, 1).substr(0, address(c, 1).size() - 1) + "=" + std::to_string(width[c - 1]);
+    if (hiddenBits[(c - 1) / 8] >> ((c - 1) % 8) & 1) hidden += " " + address(c, 1).substr(0, address(c, 1).size() - 1);
   }
   line("column widths", widths.empty() ? "(all default)" : widths.substr(1));
   line("hidden columns", (hidden.empty() ? "(none)" : hidden.substr(1)) + " (within the sheet)");
@@ -136,7 +143,7 @@ void dumpSavedState(const std::uint8_t* image) {
   for (int m = 1; m <= shell::kMenuTreeMenus; ++m) {
     for (int e = directory[static_cast<std::size_t>(m)]; e < directory[static_cast<std::size_t>(m) + 1]; ++e) {
       const shell::MenuTreeEntry& entry = tree[static_cast<std::size_t>(e - 1)];
-      std::uint8_t a = image[sv::MenuAvailability + e - 1];
+      std::uint8_t a = member(image, M::MenuAvailability)[e - 1];
       if (entry.absent() || a == shell::kShownAlways) continue;
       std::string where = pathOfMenu.count(m) ? pathOfMenu[m] : "(menu " + std::to_string(m) + ")";
       std::printf("  menu item %-30s %s\n", (where + "/" + std::string(entry.name)).c_str(),
@@ -209,7 +216,7 @@ bool DumpProgramFile(const Bytes& file, std::size_t start, std::uint32_t length)
   if (!title.ok()) return fail(title.error);
 
   StreamReader state(file, next, "A");
-  static std::uint8_t image[files::kSavedStateSize];
+  static std::uint8_t image[core::kSavedStateSize];
   std::string strings[24];
   state.pull(image, sizeof image);
   for (int i = 0; i < 24 && state.ok(); ++i) state.pullText(&strings[i]);
@@ -221,18 +228,22 @@ bool DumpProgramFile(const Bytes& file, std::size_t start, std::uint32_t length)
     if (!strings[i].empty()) std::printf("  %2d %-14s %s\n", i + 1, kStringNames[i], quoted(strings[i]).c_str());
   }
   std::printf("[styles]\n");
-  int highest = static_cast<std::int16_t>(get16(image + sv::HighestStyle));
+  int highest = static_cast<std::int16_t>(get16(member(image, M::HighestStyle)));
+  const std::uint8_t* attributes = member(image, M::StyleAttributes);
+  const std::uint8_t* formatKinds = member(image, M::StyleFormatKinds);
+  const std::uint8_t* numberFormats = member(image, M::StyleNumberFormats);
   for (int i = 0; i <= highest && i < 256; ++i) {
-    std::uint16_t a = get16(image + sv::StyleAttributes + 2 * i), k = get16(image + sv::StyleFormatKinds + 2 * i),
-                  n = get16(image + sv::StyleNumberFormats + 2 * i);
+    std::uint16_t a = get16(attributes + 2 * i), k = get16(formatKinds + 2 * i), n = get16(numberFormats + 2 * i);
     std::printf("  %3d  %s %s %s  %s\n", i, hex(a).c_str(), hex(k).c_str(), hex(n).c_str(), describeStyle(a, k, n).c_str());
   }
 
   // The skeleton: the records column by column, as the ColumnTable says.
   std::vector<Record> records;
   std::vector<long> columnStart(store::kColumnTableSize);
+  const std::uint8_t* pages = member(image, M::ColumnPages);
+  const std::uint8_t* offsets = member(image, M::ColumnOffsets);
   for (int c = 0; c < store::kColumnTableSize; ++c) {
-    std::uint16_t page = get16(image + sv::ColumnPages + 2 * c), offset = get16(image + sv::ColumnOffsets + 2 * c);
+    std::uint16_t page = get16(pages + 2 * c), offset = get16(offsets + 2 * c);
     columnStart[static_cast<std::size_t>(c)] = static_cast<long>(page) * store::kRecordsPerPage + offset / store::kRecordSize;
   }
   long end = columnStart[store::kEndOfArray];
