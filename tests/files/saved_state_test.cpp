@@ -19,10 +19,12 @@
 #include "display/worksheet_display.h"
 #include "files/program_file.h"
 #include "formula/recalculation.h"
+#include "harness/headless_fixture.h"
 #include "macro/macro_engine.h"
 #include "shell/menu_block.h"
 #include "shell/prompts.h"
 #include "shell/slash_menu.h"
+#include "shell/startup.h"
 #include "store/cell_store.h"
 #include "store/ranges.h"
 #include "store/store_fixture.h"
@@ -39,30 +41,22 @@ std::string zeroLabelString() {
   return std::string(files::gProgram.strings[n], files::gProgram.stringLength[n]);
 }
 
-class SavedState : public storetest::StoreTest {
+class SavedState : public harness::Headless<storetest::StoreTest> {
  protected:
   void SetUp() override {
-    StoreTest::SetUp();
+    Headless::SetUp();
     resetOwners();
   }
   void TearDown() override {
     resetOwners();
-    StoreTest::TearDown();
+    Headless::TearDown();
   }
 
   // Every part that holds members back to its start values, the built-in
   // menus read, a new application's image.
   static void resetOwners() {
-    store::ResetCellStore();
-    formula::ResetRecalculation();
-    core::ResetInternationalSettings();
-    display::resetWorksheetDisplay();
-    display::resetZeroDisplay();
-    display::ResetCellEntry();
-    macro::resetMacroState();
-    shell::gPrompts.bellOff = false;
+    shell::ResetRunTime();
     ASSERT_TRUE(shell::UseBuiltInMenus());
-    files::ResetProgramFile();
   }
 
   // Sets every member's owner to values of its own for `k` (1 or 2): no
