@@ -259,7 +259,7 @@ void readCellSkeleton(Stream* stream) {
 }
 
 void readCellTexts(Stream* stream) {
-  static char text[store::kMaxStoredText];
+  char* text = gProgram.cellText;
   beginStream(stream);
   long end = static_cast<long>(store::gCellStore.columnPage[store::kEndOfArray]) * store::kRecordsPerPage +
              store::gCellStore.columnOffset[store::kEndOfArray] / store::kRecordSize;
@@ -283,7 +283,7 @@ void readCellTexts(Stream* stream) {
 }
 
 void readFormulas(Stream* stream) {
-  static std::uint8_t code[store::kPageUsable];
+  std::uint8_t* code = gProgram.formulaBlock;
   seekToPosition(stream, settingsLong(settings::StreamF));
   beginStream(stream);
   for (;;) {
@@ -422,7 +422,7 @@ bool writeSkeleton() {
 }
 
 bool writeTexts() {
-  static char text[store::kMaxStoredText];
+  char* text = gProgram.cellText;
   for (int column = 0; column <= store::kLastStoreColumn; ++column) {
     if (!include(column)) continue;
     store::StartColumnScan(column, 1);
@@ -446,7 +446,7 @@ bool writeFormulas() {
   formula::UnlinkChain();
   bool ok = true;
   int page = formula::gEval.chainFirstPage, offset = formula::gEval.chainFirstOffset;
-  static std::uint8_t block[store::kPageUsable];
+  std::uint8_t* block = gProgram.formulaBlock;
   for (;;) {
     const std::uint8_t* item = store::GetPageForReading(page) + offset;
     std::uint16_t code = formula::codeAt(item);
@@ -562,7 +562,7 @@ bool WriteMenuBlock(Stream* out) {
 }
 
 bool ReadMenuBlockAt(Stream* stream, std::uint32_t end) {
-  static std::uint8_t body[shell::kMaxMenuEntries * 4 + shell::kMenuTextStoreSize + shell::kMaxMenuDirectoryWords * 2];
+  std::uint8_t* body = gProgram.menuBody;
   std::uint8_t trailer[shell::kTrailerSize];
   if (end < shell::kTrailerSize + 8 ||
       !streamSeek(stream, static_cast<std::int32_t>(end - shell::kTrailerSize), platform::kSeekSet) ||
@@ -585,7 +585,7 @@ bool ReadMenuBlockAt(Stream* stream, std::uint32_t end) {
     whole = ReadLzw(body + used, 4) == 4;
     int textLength = get16(body + used + 2);
     used += 4;
-    whole = whole && used + static_cast<std::size_t>(textLength) + 2u * (menus + 2) <= sizeof body &&
+    whole = whole && used + static_cast<std::size_t>(textLength) + 2u * (menus + 2) <= sizeof gProgram.menuBody &&
             ReadLzw(body + used, static_cast<std::size_t>(textLength)) == static_cast<std::size_t>(textLength);
     used += static_cast<std::size_t>(textLength);
   }

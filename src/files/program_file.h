@@ -38,6 +38,9 @@
 #include <span>
 
 #include "core/saved_state.h"
+#include "shell/menu_block.h"
+#include "store/cell_store.h"
+#include "store/virtual_memory.h"
 
 namespace files {
 
@@ -95,6 +98,11 @@ struct ProgramFileState {
   std::uint16_t stringLength[core::kSavedStrings];           // the saved strings
   char strings[core::kSavedStrings][core::kMaxSavedString];
   char titleScreen[25][81];                                  // the title lines as shown (without colour names)
+  // Working room of the loader and the writer, too large for the stack.
+  char cellText[store::kMaxStoredText];                      // a cell's text
+  std::uint8_t formulaBlock[store::kPageUsable];             // a formula's code, or a block of the chain
+  std::uint8_t menuBody[shell::kMaxMenuEntries * 4 + shell::kMenuTextStoreSize +
+                        shell::kMaxMenuDirectoryWords * 2];  // the menu block's body
 };
 extern ProgramFileState gProgram;
 
