@@ -45,6 +45,29 @@ core::KeyCode waitForKey() {
   }
 }
 
+// The error box up to the key that dismisses it: the top string in the error
+// row, popped; Enter, Esc or a pending Ctrl-Break ends the wait, other keys
+// beep. False when a macro's error trap took the error and nothing was shown.
+// Only the screen and the keyboard are used, never the store.
+bool showErrorAndWait() {
+  if (!display::gScreen.worksheetShown) display::clearScreen(0x07);
+  if (macro::trapError()) {
+    core::Pop();
+    return false;
+  }
+  int row = errorRow();
+  core::SetLength(display::gScreen.geometry.screenColumns);
+  display::setOutput(row, 1, display::slot::Error);
+  display::writeText();
+
+  ClearKeyText();
+  for (;;) {
+    Beep();
+    core::KeyCode k = waitForKey();
+    if (k == core::key::Enter || k == core::key::Esc || k == core::key::None) break;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -70,29 +93,11 @@ void Beep() {
 }
 
 void ShowErrorBox() {
-  if (!display::gScreen.worksheetShown) display::clearScreen(0x07);
-  if (macro::trapError()) {
-    core::Pop();
-    return;
-  }
-  int row = errorRow();
-  core::SetLength(display::gScreen.geometry.screenColumns);
-  display::setOutput(row, 1, display::slot::Error);
-  display::writeText();
-
-  ClearKeyText();
-  for (;;) {
-    Beep();
-    core::KeyCode k = waitForKey();
-    if (k == core::key::Enter || k == core::key::Esc || k == core::key::None) break;
-  }
-
-  if (display::gScreen.worksheetShown) {
-    if (gPrompts.messagesOnBottomLine) {
-      display::drawStatusLine();
-    } else {
-      display::drawPanel();
-    }
+  if (!showErrorAndWait() || !display::gScreen.worksheetShown) return;
+  if (gPrompts.messagesOnBottomLine) {
+    display::drawStatusLine();
+  } else {
+    display::drawPanel();
   }
 }
 
@@ -197,7 +202,11 @@ void PromptNumber(std::int16_t& value, std::int16_t minimum, std::int16_t maximu
 
 void PresentFailure(const core::Failure& failure) {
   core::PushFailureText(failure);
-  ShowErrorBox();
+  // The box, but not the panel put back after it: the program ends next, and
+  // the panel shows the current cell, read from the store that may be what
+  // has just failed. A swap file that cannot be written would fail again, and
+  // its box would come back after every Enter.
+  showErrorAndWait();
   EndProgram();
 }
 

@@ -14,6 +14,7 @@
 namespace store {
 
 VirtualMemoryState gVm;
+VirtualMemoryFaults gVmFaults;
 
 namespace {
 
@@ -34,6 +35,15 @@ SlashFile gSlash;
 void fail(int number) {
   gVm.failure = number;
   core::ReportMemoryError(number);
+}
+
+// Counts an operation against a fault counter; true when it is to fail (the
+// counter has come down to it, or did before).
+inline bool faultInjected(int* left) {
+  if (*left == 0) return false;
+  if (*left > 0 && --*left > 0) return false;
+  *left = -1;
+  return true;
 }
 
 inline void checkPage(int page) {
@@ -156,14 +166,22 @@ std::uint16_t mapExpanded(int page) {
 
 // ---- The swap file -------------------------------------------------------------
 
+// Reads or writes one page at its slot of VM.TMP; false when the seek fails
+// or the transfer is short or refused.
 bool slotTransfer(int slot, std::uint8_t* bytes, bool write) {
   std::uint32_t at = 0;
   std::uint32_t done = 0;
   if (platform::dosSeek(gVm.swapHandle, slot * kPageSize, platform::kSeekSet, &at) != platform::kDosOk) {
     return false;
   }
-  int error = write ? platform::dosWrite(gVm.swapHandle, bytes, kPageSize, &done)
-                    : platform::dosRead(gVm.swapHandle, bytes, kPageSize, &done);
+  int error = platform::kDosOk;
+  if (!write) {
+    error = platform::dosRead(gVm.swapHandle, bytes, kPageSize, &done);
+  } else if (faultInjected(&gVmFaults.swapWritesLeft)) {
+    error = platform::kDosWriteFault;  // the injected fault: the disk refuses the write
+  } else {
+    error = platform::dosWrite(gVm.swapHandle, bytes, kPageSize, &done);
+  }
   return error == platform::kDosOk && done == kPageSize;
 }
 
@@ -362,6 +380,7 @@ std::uint8_t* GetPageForReading(int page) {
 
 int AllocateLowPage() {
   if (gVm.nextHighPage < gVm.nextLowPage) fail(kFailPageTableFull);
+  if (faultInjected(&gVmFaults.pageAllocationsLeft)) fail(kFailOutOfMemory);
   int page = gVm.nextLowPage;
   gVm.flags[page] = 0;
   for (;;) {
@@ -393,6 +412,7 @@ int AllocateLowPage() {
 int AllocateHighPage() {
   if (gVm.recycledCount > 0) return gVm.recycled[--gVm.recycledCount];
   if (gVm.nextHighPage < gVm.nextLowPage) fail(kFailPageTableFull);
+  if (faultInjected(&gVmFaults.pageAllocationsLeft)) fail(kFailOutOfMemory);
   int page = gVm.nextHighPage;
   gVm.flags[page] = 0;
   for (;;) {

@@ -31,6 +31,10 @@
 //
 // Failures are numbered; each stores its number and goes to the memory-error
 // report, and all of them end the program.
+//
+// Fault injection: two counters let a test make page allocations or writes of
+// the swap file fail from the n-th on, so that every failure point of a run
+// can be walked (see VirtualMemoryFaults below).
 #pragma once
 
 #include <cstdint>
@@ -121,6 +125,31 @@ struct VirtualMemoryState {
   int failure;                          // number of the last failure
 };
 extern VirtualMemoryState gVm;
+
+// The fault-injection seam. A counter armed with n > 0 counts the operations
+// of its kind down; the n-th fails, and so does every later one, as a full
+// memory stays full and a failing disk keeps failing: the counter then stays
+// at -1. Off (0), each operation costs one test of a zero word. The counters
+// sit where the operations are decided, here in the virtual memory:
+//   - a page allocation is AllocateLowPage or AllocateHighPage taking a new
+//     page number (a page from the recycled stack needs no memory and is not
+//     counted); it fails as if conventional memory, expanded memory and the
+//     disk were all full: failure 5, out of memory;
+//   - a swap write is any write of a page to VM.TMP (writing the file out when
+//     it is created, extending it by a slot, writing a buffer back); it is
+//     refused as DOS refuses a write to a failing disk (write fault), and the
+//     virtual memory takes it as any failed write: when the file is written
+//     out or extended, the disk becomes unusable and the page that wanted a
+//     slot has none (failure 5, out of memory); a buffer that cannot be
+//     written back is failure 11.
+// `run` never arms them; tests do, in-process or through a test build of
+// `run` that arms them before it starts. ResetVirtualMemory leaves them alone,
+// so that a fault armed before the start survives the store's reset.
+struct VirtualMemoryFaults {
+  int pageAllocationsLeft;  // allocations up to the first that fails; -1 failing; 0 off
+  int swapWritesLeft;       // swap writes up to the first that fails; -1 failing; 0 off
+};
+extern VirtualMemoryFaults gVmFaults;
 
 // Empties the page table and every count (memory already obtained is given
 // back first); expanded memory is not detected here.

@@ -77,7 +77,7 @@ std::string programTrailer(std::uint32_t dataBytes) {
   return trailer;
 }
 
-RunSession::RunSession() {
+RunSession::RunSession() : program_(RUN_BINARY) {
   char pattern[] = "/tmp/run-test-XXXXXX";
   const char* made = mkdtemp(pattern);
   directory_ = made != nullptr ? made : "/tmp";
@@ -121,9 +121,9 @@ RunResult RunSession::run(const std::vector<std::string>& words, const std::stri
   for (const std::string& f : {screenFile, attrsFile, eventsFile}) std::filesystem::remove(f);
   std::ofstream(keysFile, std::ios::binary) << keys;
 
-  std::vector<std::string> args = {RUN_BINARY, "--headless", "--keys-file", keysFile,
-                                   "--screen",  screenFile,  "--attrs",     attrsFile,
-                                   "--events",  eventsFile};
+  std::vector<std::string> args = {program_,   "--headless", "--keys-file", keysFile,
+                                   "--screen", screenFile,   "--attrs",     attrsFile,
+                                   "--events", eventsFile};
   args.insert(args.end(), words.begin(), words.end());
   std::string workingDirectory = cwd.empty() ? directory_ : directory_ + "/" + cwd;
 

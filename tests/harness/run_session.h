@@ -54,12 +54,16 @@ class RunSession {
   // An environment variable for the program (empty value: removed).
   void setEnvironment(const std::string& name, const std::string& value);
 
+  // Runs this program in place of `run` (a test build of it).
+  void setProgram(const std::string& binary) { program_ = binary; }
+
   // Runs `run --headless` with these words and keys; `cwd` below the directory.
   RunResult run(const std::vector<std::string>& words, const std::string& keys = "",
                 const std::string& cwd = "") const;
 
  private:
   std::string directory_;
+  std::string program_;  // the program that `run` starts: build/bin/run unless set
   std::vector<std::pair<std::string, std::string>> environment_;
 };
 
