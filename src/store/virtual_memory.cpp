@@ -25,11 +25,8 @@ constexpr int kSwapDirectoryMax = 33;    // longer VM directories are not used f
 constexpr int kSlashDirectoryMax = 40;   // nor for SLASHS.TMP
 constexpr std::uint8_t kEmsMinimumVersion = 0x30;
 
-struct SlashFile {
-  int handle;  // SLASHS.TMP while another program runs, 0 otherwise
-  char path[160];
-};
-SlashFile gSlash;
+// What a new slot of the swap file is written with.
+constexpr std::uint8_t kEmptyPage[kPageSize] = {};
 
 // Records a failure and reports it; every failure here ends the program.
 void fail(int number) {
@@ -166,29 +163,31 @@ std::uint16_t mapExpanded(int page) {
 
 // ---- The swap file -------------------------------------------------------------
 
-// Reads or writes one page at its slot of VM.TMP; false when the seek fails
-// or the transfer is short or refused.
-bool slotTransfer(int slot, std::uint8_t* bytes, bool write) {
+// Reads or writes one page at its slot of VM.TMP (`in` to read into, `out`
+// to write from); false when the seek fails or the transfer is short or
+// refused.
+bool slotTransfer(int slot, std::uint8_t* in, const std::uint8_t* out) {
   std::uint32_t at = 0;
   std::uint32_t done = 0;
   if (platform::dosSeek(gVm.swapHandle, slot * kPageSize, platform::kSeekSet, &at) != platform::kDosOk) {
     return false;
   }
   int error = platform::kDosOk;
-  if (!write) {
-    error = platform::dosRead(gVm.swapHandle, bytes, kPageSize, &done);
+  if (in != nullptr) {
+    error = platform::dosRead(gVm.swapHandle, in, kPageSize, &done);
   } else if (faultInjected(&gVmFaults.swapWritesLeft)) {
     error = platform::kDosWriteFault;  // the injected fault: the disk refuses the write
   } else {
-    error = platform::dosWrite(gVm.swapHandle, bytes, kPageSize, &done);
+    error = platform::dosWrite(gVm.swapHandle, out, kPageSize, &done);
   }
   return error == platform::kDosOk && done == kPageSize;
 }
+bool readSlot(int slot, std::uint8_t* bytes) { return slotTransfer(slot, bytes, nullptr); }
+bool writeSlot(int slot, const std::uint8_t* bytes) { return slotTransfer(slot, nullptr, bytes); }
 
 // Extends the file by one slot; a failed write makes the disk unusable.
 void appendSlot() {
-  static std::uint8_t empty[kPageSize];
-  if (slotTransfer(gVm.swapSlots + 1, empty, true)) {
+  if (writeSlot(gVm.swapSlots + 1, kEmptyPage)) {
     ++gVm.swapSlots;
   } else {
     gVm.diskUnusable = true;
@@ -239,7 +238,7 @@ bool createSwapFile() {
   // Each page turned into a buffer owns the slot of its number; the file is
   // written out to hold them.
   for (int b = 0; b < gVm.bufferCount && !gVm.diskUnusable; ++b) {
-    if (!slotTransfer(b + 1, pointerOf(gVm.bufferSegment[b]), true)) gVm.diskUnusable = true;
+    if (!writeSlot(b + 1, pointerOf(gVm.bufferSegment[b]))) gVm.diskUnusable = true;
   }
   gVm.swapSlots = gVm.bufferCount;
   gVm.swapSlotsUsed = gVm.bufferCount;
@@ -282,11 +281,11 @@ std::uint16_t fetchFromDisk(int page, bool readOnly) {
     std::uint8_t* bytes = pointerOf(gVm.bufferSegment[b]);
     int victim = gVm.bufferPage[b];
     if (victim >= 0 && (gVm.flags[victim] & kPageMustWrite) && !(gVm.flags[victim] & kPageClean) &&
-        !slotTransfer(gVm.location[victim], bytes, true)) {
+        !writeSlot(gVm.location[victim], bytes)) {
       fail(kFailSwapFile);
     }
     gVm.bufferPage[b] = -1;
-    if (!slotTransfer(gVm.location[page], bytes, false)) fail(kFailSwapFile);
+    if (!readSlot(gVm.location[page], bytes)) fail(kFailSwapFile);
     gVm.bufferPage[b] = page;
     if (readOnly) gVm.flags[page] |= kPageClean;
   }
@@ -478,13 +477,13 @@ void DetectExpandedMemory() {
 void VirtualMemoryShutdown() { freeEverything(); }
 
 void SaveConventionalMemory() {
-  pathInVmDirectory(gSlash.path, sizeof gSlash.path, kSlashDirectoryMax, "SLASHS.TMP");
-  if (platform::dosCreate(gSlash.path, 0, &gSlash.handle) != platform::kDosOk) fail(kFailSaveMemory);
+  pathInVmDirectory(gVm.slashPath, sizeof gVm.slashPath, kSlashDirectoryMax, "SLASHS.TMP");
+  if (platform::dosCreate(gVm.slashPath, 0, &gVm.slashHandle) != platform::kDosOk) fail(kFailSaveMemory);
   for (int i = gVm.dosBlockCount - 1; i >= 0; --i) {
     std::uint16_t segment = gVm.dosBlocks[i];
     if (segment == gVm.smallBlockSegment) continue;
     std::uint32_t done = 0;
-    if (platform::dosWrite(gSlash.handle, platform::dosSegmentPointer(segment), kPageSize, &done) !=
+    if (platform::dosWrite(gVm.slashHandle, platform::dosSegmentPointer(segment), kPageSize, &done) !=
             platform::kDosOk ||
         done != kPageSize) {
       fail(kFailSaveMemory);
@@ -503,20 +502,20 @@ void RestoreConventionalMemory() {
     }
   }
   std::uint32_t at = 0;
-  platform::dosSeek(gSlash.handle, 0, platform::kSeekSet, &at);
+  platform::dosSeek(gVm.slashHandle, 0, platform::kSeekSet, &at);
   for (int i = gVm.dosBlockCount - 1; i >= 0; --i) {
     std::uint16_t segment = gVm.dosBlocks[i];
     if (segment == gVm.smallBlockSegment) continue;
     std::uint32_t done = 0;
-    if (platform::dosRead(gSlash.handle, platform::dosSegmentPointer(segment), kPageSize, &done) !=
+    if (platform::dosRead(gVm.slashHandle, platform::dosSegmentPointer(segment), kPageSize, &done) !=
             platform::kDosOk ||
         done != kPageSize) {
       fail(kFailRestoreMemory);
     }
   }
-  platform::dosClose(gSlash.handle);
-  platform::dosDelete(gSlash.path);
-  gSlash.handle = 0;
+  platform::dosClose(gVm.slashHandle);
+  platform::dosDelete(gVm.slashPath);
+  gVm.slashHandle = 0;
   // The blocks have their segments again, not necessarily their old memory.
   for (int p = 0; p <= kLastPage; ++p) {
     if (gVm.flags[p] & kPageResident) gVm.address[p] = pointerOf(gVm.location[p]);

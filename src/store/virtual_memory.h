@@ -107,6 +107,10 @@ struct VirtualMemoryState {
   bool diskUnusable;                    // creating or extending the file failed
   int swapSignalSlot;                   // the host's removal-at-signal entry, -1 none
 
+  // Conventional memory saved while another program runs.
+  char slashPath[160];                  // DOS name of SLASHS.TMP
+  int slashHandle;                      // its DOS handle, 0 when none
+
   // Swap buffers.
   std::uint16_t bufferSegment[kMaxSwapBuffers];  // conventional blocks
   int bufferPage[kMaxSwapBuffers];               // page each holds, -1 none
