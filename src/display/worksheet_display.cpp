@@ -12,6 +12,7 @@
 #include "display/screen_output.h"
 #include "display/value_format.h"
 #include "display/window_layout.h"
+#include "files/data_file.h"
 #include "formula/display_hooks.h"
 #include "formula/recalculation.h"
 #include "macro/macro_engine.h"
@@ -573,7 +574,7 @@ void drawStatusLine() {
         {3, "OVR", gLineEditor.overwrite},
         {7, "END ", s.endPending},
         {11, s.saveMode < 0 ? "ALL" : "BOTH", s.saveMode != 0},
-        {16, s.combineMode < 0 ? "SUB" : "ADD", s.combineMode != 0},
+        {16, files::gDataFile.combineMode < 0 ? "SUB" : "ADD", files::gDataFile.combineMode != 0},
         {20, "SCR", (flags & platform::kFlagScrollLock) != 0},
         {24, "NUM", (flags & platform::kFlagNumLock) != 0},
         {28, "CAP", (flags & platform::kFlagCapsLock) != 0},
@@ -892,7 +893,6 @@ using core::SavedMember;
 constexpr core::SavedField kSavedFields[] = {
     core::wordField<SavedMember::FileSaveMode>(&gWorksheet.indicators.saveMode),
     core::flagField<SavedMember::GlobalProtection>(&gWorksheet.protectionOn),
-    core::wordField<SavedMember::CombineMode>(&gWorksheet.indicators.combineMode),
 };
 }  // namespace
 

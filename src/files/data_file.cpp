@@ -674,10 +674,15 @@ void ResetDataFile() {
   gDataFile = DataFileState{};
 }
 
-void SetCombineMode(std::int16_t mode) {
-  gDataFile.combineMode = mode;
-  display::gWorksheet.indicators.combineMode = mode;
-}
+void SetCombineMode(std::int16_t mode) { gDataFile.combineMode = mode; }
+
+namespace {
+constexpr core::SavedField kSavedFields[] = {
+    core::wordField<core::SavedMember::CombineMode>(&gDataFile.combineMode),
+};
+}  // namespace
+
+std::span<const core::SavedField> dataFileSavedFields() { return kSavedFields; }
 
 void ReleaseHeldDataFile() {
   if (gDataFile.held != nullptr) streamClose(gDataFile.held);

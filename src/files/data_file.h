@@ -58,7 +58,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
+#include "core/saved_state.h"
 #include "files/file_stream.h"
 
 namespace files {
@@ -209,8 +211,11 @@ extern DataFileState gDataFile;
 void ResetDataFile();
 
 // The combine mode set by the File Combine command (copy, add, subtract); the
-// status line's indicator follows it.
+// status line's indicator shows it.
 void SetCombineMode(std::int16_t mode);
+
+// The member of the saved-state image the data file holds: the combine mode.
+std::span<const core::SavedField> dataFileSavedFields();
 
 // Closes the held data file, if any (its reservation ends).
 void ReleaseHeldDataFile();

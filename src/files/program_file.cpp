@@ -19,6 +19,7 @@
 #include "display/value_format.h"
 #include "display/window_layout.h"
 #include "display/worksheet_display.h"
+#include "files/data_file.h"
 #include "files/file_stream.h"
 #include "files/lzw_stream.h"
 #include "formula/evaluator.h"
@@ -225,7 +226,8 @@ constexpr SavedFieldTable kSavedFieldTables[] = {
     formula::recalculationSavedFields,  // method, circular references, iteration
     macro::macroSavedFields,          // Esc and "/" locks
     display::zeroDisplaySavedFields,  // zero display and its label
-    display::worksheetSavedFields,    // save and combine modes, protection
+    display::worksheetSavedFields,    // save mode, protection
+    files::dataFileSavedFields,       // combine mode
     display::cellEntrySavedFields,    // default label prefix
     display::windowLayoutSavedFields,  // widths, hidden columns, window defaults
     core::internationalSavedFields,   // international settings

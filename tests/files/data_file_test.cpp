@@ -7,12 +7,15 @@
 #include <vector>
 
 #include "core/run_state.h"
+#include "core/saved_state.h"
 #include "core/string_stack.h"
+#include "display/screen_output.h"
 #include "display/worksheet_display.h"
 #include "files/data_file.h"
 #include "files/data_file_writer.h"
 #include "files/file_stream.h"
 #include "files/lzw_stream.h"
+#include "files/program_file.h"
 #include "formula/code_writer.h"
 #include "formula/compiler.h"
 #include "formula/evaluator.h"
@@ -407,7 +410,6 @@ TEST_F(DataFile, CombineAddsAndSubtractsNumbersOnly) {
     store::CreateCells(1, 4, 1, 4, store::kKindReal | store::kStateNa);
     inputLabel(2, 1, "old");
     SetCombineMode(c.mode);
-    EXPECT_EQ(display::gWorksheet.indicators.combineMode, c.mode);
     ASSERT_EQ(LoadDataFile(name.c_str(), kLoadCombine, ""), 0) << c.mode;
     EXPECT_EQ(cell(1, 1), c.a1) << c.mode;
     EXPECT_EQ(cell(1, 2), c.a2) << c.mode;
@@ -416,6 +418,21 @@ TEST_F(DataFile, CombineAddsAndSubtractsNumbersOnly) {
     EXPECT_EQ(cell(2, 1), c.b1) << c.mode;
     EXPECT_EQ(core::StackLevel(), 0);
   }
+}
+
+// The mode an application brings in its saved state is the one File Combine
+// uses, and the one the status line shows.
+TEST_F(DataFile, TheCombineModeOfTheApplicationIsTheOneCombineUses) {
+  std::string name = file("ADD.DAT", DataFileWriter().integer(0, 0, 3).end().bytes());
+  files::setSavedWord(core::SavedMember::CombineMode, kCombineAdd);
+  ASSERT_TRUE(files::ApplySavedState());
+  display::gWorksheet.pointerColumn = 1;
+  display::gWorksheet.pointerRow = 1;
+  storetest::putReal(1, 1, 10);
+  ASSERT_EQ(LoadDataFile(name.c_str(), kLoadCombine, nullptr), 0);
+  EXPECT_EQ(cell(1, 1), "REAL 13");
+  display::redrawAll();
+  EXPECT_EQ(harness::screenRow(display::gScreen.geometry.statusRow + 1).substr(15, 3), "ADD");
 }
 
 TEST_F(DataFile, CombineANamedRange) {

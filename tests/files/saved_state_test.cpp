@@ -3,7 +3,6 @@
 // loads back into the same state; each owner's change lands at its member
 // and nowhere else; loading checks and corrects members as it always has.
 #include <gtest/gtest.h>
-
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -17,6 +16,7 @@
 #include "display/value_format.h"
 #include "display/window_layout.h"
 #include "display/worksheet_display.h"
+#include "files/data_file.h"
 #include "files/program_file.h"
 #include "formula/recalculation.h"
 #include "harness/headless_fixture.h"
@@ -86,7 +86,7 @@ class SavedState : public harness::Headless<storetest::StoreTest> {
     display::gZeroDisplay.zeroSuppression = true;
     display::setZeroLabel(odd ? "nil" : "");  // mode 2, else 1
     display::gWorksheet.indicators.saveMode = static_cast<std::int16_t>(odd ? -1 : 1);
-    display::gWorksheet.indicators.combineMode = static_cast<std::int16_t>(odd ? 1 : -1);
+    files::SetCombineMode(static_cast<std::int16_t>(odd ? 1 : -1));
     display::gWorksheet.protectionOn = odd;
     display::gCellEntry.defaultPrefix = odd ? '^' : '"';
     for (int c = 1; c <= store::kSheetColumns; ++c) {
@@ -180,7 +180,7 @@ TEST_F(SavedState, AnOwnersChangeLandsAtItsMemberOnly) {
       {SavedMember::DefaultLabelPrefix, 0, {'^', 0}, [] { display::gCellEntry.defaultPrefix = '^'; }},
       {SavedMember::CircularFound, 0, {0xFF, 0xFF}, [] { formula::gRecalc.circular = true; }},
       {SavedMember::SlashLock, 0, {0xFF, 0xFF}, [] { macro::gMacro.slashLock = true; }},
-      {SavedMember::CombineMode, 0, {1, 0}, [] { display::gWorksheet.indicators.combineMode = 1; }},
+      {SavedMember::CombineMode, 0, {1, 0}, [] { files::SetCombineMode(1); }},
       {SavedMember::MenuAvailability, 4, {shell::kShownInMacro}, [] { shell::gMenus.availability[4] = shell::kShownInMacro; }},
       {SavedMember::IterationOn, 0, {0xFF, 0xFF}, [] { formula::gRecalc.iterationOn = true; }},
       {SavedMember::IterationLimit, 0, {20, 0}, [] { formula::gRecalc.iterationLimit = 20; }},

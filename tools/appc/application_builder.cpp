@@ -24,6 +24,7 @@
 #include "display/value_format.h"
 #include "display/window_layout.h"
 #include "display/worksheet_display.h"
+#include "files/data_file.h"
 #include "files/file_stream.h"
 #include "files/program_file.h"
 #include "formula/code_writer.h"
@@ -485,7 +486,7 @@ class Builder {
     formula::gRecalc.iterationOn = app_.iterationLimit > 1;
     display::gWorksheet.protectionOn = app_.globalProtection;
     display::gWorksheet.indicators.saveMode = static_cast<std::int16_t>(app_.saveMode);
-    display::gWorksheet.indicators.combineMode = static_cast<std::int16_t>(app_.combineMode);
+    files::SetCombineMode(static_cast<std::int16_t>(app_.combineMode));
     shell::gPrompts.bellOff = app_.bellOff;
     macro::gMacro.escapeLock = app_.escapeLock;
     macro::gMacro.slashLock = app_.slashLock;
