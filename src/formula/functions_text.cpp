@@ -11,9 +11,9 @@
 
 #include "core/number_format.h"
 #include "core/string_stack.h"
-#include "formula/compiler.h"
 #include "formula/formula_code.h"
 #include "formula/function_support.h"
+#include "formula/number_text.h"
 #include "formula/values.h"
 
 namespace formula {
