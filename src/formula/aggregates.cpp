@@ -10,23 +10,18 @@
 #include "store/range_address.h"
 
 namespace formula {
+
+AccumulatorPool gAccumulators;
+
 namespace {
 
 using core::gStack;
-
-constexpr int kMaxAccumulators = core::kStackLevels;
-
-struct AccumulatorPool {
-  Accumulator items[kMaxAccumulators];
-  int count;
-};
-AccumulatorPool gPool;
 
 // The accumulator of the item at a level, or null when it is none.
 Accumulator* accumulatorAt(int level) {
   if (level < 1 || kindAt(level) != kAccumulator) return nullptr;
   int index = gStack.word[level];
-  return index < gPool.count ? &gPool.items[index] : nullptr;
+  return index < gAccumulators.count ? &gAccumulators.items[index] : nullptr;
 }
 
 void noteError(Accumulator& a, std::int16_t kind) {
@@ -131,15 +126,15 @@ void AggregateResult(std::uint16_t code, int level, const Accumulator& a) {
   }
 }
 
-void ResetAccumulators() { gPool.count = 0; }
+void ResetAccumulators() { gAccumulators.count = 0; }
 
 void PushAccumulator(AccumulatorStart start) {
   int level = ++gStack.level;
   gStack.kind[level] = kAccumulator;
-  if (gPool.count == kMaxAccumulators) gPool.count = 0;  // never more than the stack holds
-  int index = gPool.count++;
+  if (gAccumulators.count == kMaxAccumulators) gAccumulators.count = 0;  // never more than the stack holds
+  int index = gAccumulators.count++;
   gStack.word[level] = static_cast<std::uint16_t>(index);
-  Accumulator& a = gPool.items[index];
+  Accumulator& a = gAccumulators.items[index];
   a = Accumulator{};
   a.exact = true;
   a.start = start;
@@ -207,7 +202,7 @@ void RunAggregate(std::uint16_t code) {
     return;
   }
   Accumulator copy = *a;
-  --gPool.count;
+  --gAccumulators.count;
   AggregateResult(code, level, copy);
 }
 

@@ -12,6 +12,8 @@
 
 #include <cstdint>
 
+#include "core/string_stack.h"
+
 namespace formula {
 
 enum class AccumulatorStart { Sum, Max, Min };
@@ -27,6 +29,15 @@ struct Accumulator {
   AccumulatorStart start;  // what it was started for
   std::int16_t error;      // NA or ERR met, 0 none (ERR wins)
 };
+
+// The accumulators of the runs in progress, one for every stack item of kind
+// kAccumulator (its word is the index).
+constexpr int kMaxAccumulators = core::kStackLevels;
+struct AccumulatorPool {
+  Accumulator items[kMaxAccumulators];  // in the order they were pushed
+  int count;                            // in use
+};
+extern AccumulatorPool gAccumulators;
 
 // The ways of accumulating (op::kAggSum ...): 0 sum (and count), 1 count,
 // 2 maximum, 3 minimum, 4 variance.

@@ -6,6 +6,7 @@
 #include "core/string_stack.h"
 #include "formula/compiler.h"
 #include "formula/evaluator.h"
+#include "formula/number_text.h"
 #include "store/cell_store.h"
 
 namespace formula {

@@ -1,7 +1,6 @@
 // compiler.h: the formula compiler. Typed formula text becomes formula code
 // (formula_code.h), which is evaluated once; it also decides whether an entry
-// is a plain number, and owns the conversion of number text (`TextToNumber`,
-// also used by @VALUE and the number entry).
+// is a plain number (the conversion of number text is number_text.h).
 //
 // The parser is an operator-precedence parser with two stacks: an operator
 // stack (operators, @functions with their separator budgets, "(" markers) and
@@ -62,25 +61,6 @@ extern CompilerState gCompiler;
 // No window, an empty buffer, no link hook. (Number text follows the
 // international settings, display/international_settings.h.)
 void ResetCompiler();
-
-// Converts the string on top of the string stack in place to INT, LONG or
-// REAL, or to ERR when it is not a number. Any other item is left alone.
-//
-// Blanks and one currency character may surround the number; "(" ")" negate;
-// an empty text is INT 0; "1 1/2" and "3/4" are fractions (a divisor of 0 is
-// not a number). A decimal number is an optional "-" then "+", digits grouped
-// by the thousands separator or not, a fraction, an exponent E or D of at most
-// 3 digits, "%". Plain digits below 32,760 are INT ("%" keeps an INT that
-// divides by 100); any other whole value of magnitude below 2,147,483,647 is
-// LONG; the rest REAL.
-//
-// Precision: up to 18 significant digits are kept (further digits are
-// dropped, as the exact 18-digit accumulation does), and that decimal value is
-// rounded once, correctly, to the nearest double; a value too large for a
-// double is not a number, one too small becomes 0. This is the nearest result
-// an exact accumulation can give; scaling by a table of inexact powers of ten
-// would be off by a unit in the last place for some texts.
-void TextToNumber();
 
 // Compiles `text` into `code`: the length of the code, which ends with FEND,
 // or 0 with gCompiler.errorPosition set (nothing useful in `code`). An empty

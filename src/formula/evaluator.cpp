@@ -1,7 +1,12 @@
-// evaluator.cpp: the dispatch loop and the operations of formula code, the
-// cell blocks of the recalculation chain, linking, and row renumbering.
+// evaluator.cpp: the machine that runs formula code: reading operands and
+// pushing values, the operations, the cell blocks of the recalculation chain
+// as they run (with the scan that skips those reading no changed cell), the
+// operation table that names every code and gives its handler, and the one
+// dispatch loop. The chain's upkeep between runs (linking, appending, row
+// renumbering, storing results) is in chain.cpp.
 #include "formula/evaluator.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -10,6 +15,7 @@
 #include "core/failure.h"
 #include "core/string_stack.h"
 #include "formula/aggregates.h"
+#include "formula/chain.h"
 #include "formula/changed_cells.h"
 #include "formula/criteria.h"
 #include "formula/formula_code.h"
@@ -17,7 +23,6 @@
 #include "formula/values.h"
 #include "store/cell_store.h"
 #include "store/ranges.h"
-#include "store/structural_edits.h"
 #include "store/virtual_memory.h"
 
 namespace formula {
@@ -35,7 +40,6 @@ using store::CellPosition;
 constexpr int kMaxNesting = 20;  // standalone runs inside runs
 
 // {==== Reading operands =======================================================
-
 
 std::uint16_t takeWord() {
   std::uint16_t w = get16(gEval.pc);
@@ -55,22 +59,7 @@ double takeReal() {
   return d;
 }
 
-// A linked operand: page bits 0-7, then a word of offset * 4 + page bits 8-11
-// (an offset is a multiple of 12, so the low four bits of offset * 4 are free).
-CellPosition locationAt(const std::uint8_t* p) {
-  std::uint16_t w = get16(p + 1);
-  return {static_cast<std::int16_t>(p[0] | (w & 0x0F) << 8), static_cast<std::int16_t>((w & 0xFFF0) >> 2)};
-}
-void putLocation(std::uint8_t* p, CellPosition position) {
-  p[0] = static_cast<std::uint8_t>(position.page & 0xFF);
-  put16(p + 1, static_cast<unsigned>(position.offset * 4 + (position.page >> 8)));
-}
-
 // }====
-
-int gNesting;  // standalone runs in progress
-
-void StoreResultAt(CellPosition position, int column, int row);
 
 // {==== Pushing values ==========================================================
 
@@ -144,7 +133,7 @@ void pushCellOperand(bool numberOnly, int rowOffset = 0) {
 
 // A linked operand: the record is read where it lies, without a lookup.
 void pushLinkedOperand(bool numberOnly) {
-  CellPosition position = locationAt(gEval.pc);
+  CellPosition position = LocationAt(gEval.pc);
   gEval.pc += 3;
   const std::uint8_t* rec = store::RecordForReading(position);
   std::uint16_t flags = get16(rec);
@@ -415,103 +404,125 @@ void concatenate() {
 
 // }====
 
-// {==== Conversions ==============================================================
-
-// To INT: a LONG that fits 16 bits, a REAL truncated that fits 31 then 16
-// bits, a string as 0; NA and ERR stay.
-
-// }====
-
 // {==== Operations ================================================================
+//
+// One handler a code (or a family of codes), each headed by what it does:
+// "NAME operands: effect". The code pointer is past the code when a handler
+// starts, and the handler takes its operands; false ends the run.
 
-using Handler = bool (*)();  // runs one operation; false leaves the loop
-Handler gHandlers[kOpCount];
-
+// ")" and every code without a name: nothing (any operands are stepped over).
 bool opNothing() {
   gEval.pc += operandLength(gEval.pc - 2);
   return true;
 }
 
+// {---- Constants and cells
+
+// REAL# Real: pushes the constant.
 bool opReal() {
   pushRealValue(takeReal(), false);
   return true;
 }
+// INT Int: pushes the constant.
 bool opInt() {
   pushIntValue(static_cast<std::int16_t>(takeWord()));
   return true;
 }
+// LONG Long: pushes the constant.
 bool opLong() {
   pushLongValue(takeLong());
   return true;
 }
+// STR String: pushes the text.
 bool opString() {
   int n = takeWord();
   core::PushText(std::string_view(reinterpret_cast<const char*>(gEval.pc), static_cast<std::size_t>(n)));
   gEval.pc += n;
   return true;
 }
+// CELL Cell: pushes the cell's value.
 bool opCell() {
   pushCellOperand(false);
   return true;
 }
+// CELLNUM Cell: pushes the cell's value as a number (a label is INT 0).
 bool opCellNum() {
   pushCellOperand(true);
   return true;
 }
+// LCELL Location: pushes the value of the linked cell.
 bool opCellLinked() {
   pushLinkedOperand(false);
   return true;
 }
+// LCELLNUM Location: pushes the linked cell's value as a number.
 bool opCellNumLinked() {
   pushLinkedOperand(true);
   return true;
 }
+// The top value becomes INT 1 when it is a number other than 0, else INT 0.
 bool cellTruth() {
   int l = topLevel();
   setInt(l, isNumber(kindAt(l)) && realAt(l) != 0.0 ? 1 : 0);
   return true;
 }
+// CELLTRUTH Cell: pushes the cell's truth, INT 1 or 0.
 bool opCellTruth() {
   pushCellOperand(true);
   return cellTruth();
 }
+// LCELLTRUTH Location: pushes the linked cell's truth, INT 1 or 0.
 bool opCellTruthLinked() {
   pushLinkedOperand(true);
   return cellTruth();
 }
+// CELLREL Cell: pushes the cell the record offset rows below.
 bool opCellRel() {
   pushCellOperand(false, gEval.recordOffset);
   return true;
 }
+// CELLERR Filler3: pushes ERR (a reference whose row was deleted).
 bool opCellErr() {
   gEval.pc += 3;
   pushKind(kErr);
   return true;
 }
+
+// }----
+
+// {---- Range registers
+
+// RANGE Range: the range becomes the current range.
 bool opRange() {
   store::gCurrentRange = takeRange(0);
   return true;
 }
+// RANGEREL Range: the range the record offset rows below becomes the current range.
 bool opRangeRel() {
   store::gCurrentRange = takeRange(gEval.recordOffset);
   return true;
 }
+// DBRANGE Range: the range becomes the database input range.
 bool opDbRange() {
   gEval.dbRange = takeRange(0);
   return true;
 }
+// CRITRANGE Range: the range becomes the criteria range.
 bool opCritRange() {
   gEval.criteriaRange = takeRange(0);
   return true;
 }
+// DBRANGEREL Range: the range the record offset rows below becomes the database input range.
 bool opDbRangeRel() {
   gEval.dbRange = takeRange(gEval.recordOffset);
   return true;
 }
+// CRITRANGEREL Range: the range the record offset rows below becomes the criteria range.
 bool opCritRangeRel() {
   gEval.criteriaRange = takeRange(gEval.recordOffset);
   return true;
 }
+// APPRANGE Range: pushes the range as a reference value (an argument of @APP).
 bool opAppRange() {
   store::RangeAddress r = takeRange(0);
   int l = pushSlot(kReference);
@@ -520,104 +531,183 @@ bool opAppRange() {
   return true;
 }
 
+// }----
+
+// {---- Operators
+
+// - (NEG): the top value negated.
 bool opNegate() {
   negate(topLevel());
   return true;
 }
+// + (PLUS): nothing; the value stays as it is.
 bool opPlus() { return true; }
-template <Arith A, bool Reversed>
-bool opArith() {
-  binary(A, Reversed);
+// +: left + right.
+bool opAdd() {
+  binary(Arith::Add, false);
   return true;
 }
-template <std::uint16_t Code>
-bool opCompare() {
-  comparison(Code);
+// -: left - right.
+bool opSubtract() {
+  binary(Arith::Subtract, false);
   return true;
 }
+// *: left * right.
+bool opMultiply() {
+  binary(Arith::Multiply, false);
+  return true;
+}
+// /: left / right; a division by zero gives ERR.
+bool opDivide() {
+  binary(Arith::Divide, false);
+  return true;
+}
+// ^: left to the power right.
+bool opPower() {
+  binary(Arith::Power, false);
+  return true;
+}
+// RSUB: right - left (the operands were computed in the other order).
+bool opReverseSubtract() {
+  binary(Arith::Subtract, true);
+  return true;
+}
+// RDIV: right / left.
+bool opReverseDivide() {
+  binary(Arith::Divide, true);
+  return true;
+}
+// RPOW: right to the power left.
+bool opReversePower() {
+  binary(Arith::Power, true);
+  return true;
+}
+// =: INT 1 when left equals right, else INT 0.
+bool opEqual() {
+  comparison(op::Equal);
+  return true;
+}
+// <>: INT 1 when left differs from right.
+bool opNotEqual() {
+  comparison(op::NotEqual);
+  return true;
+}
+// <=: INT 1 when left is at most right.
+bool opLessEqual() {
+  comparison(op::LessEqual);
+  return true;
+}
+// >=: INT 1 when left is at least right.
+bool opGreaterEqual() {
+  comparison(op::GreaterEqual);
+  return true;
+}
+// <: INT 1 when left is below right.
+bool opLess() {
+  comparison(op::Less);
+  return true;
+}
+// >: INT 1 when left is above right.
+bool opGreater() {
+  comparison(op::Greater);
+  return true;
+}
+// #AND#: INT 1 when both are true.
 bool opAnd() {
   logical(true);
   return true;
 }
+// #OR#: INT 1 when either is true.
 bool opOr() {
   logical(false);
   return true;
 }
+// #NOT#: INT 1 when the top value is false.
 bool opNot() {
   logicalNot();
   return true;
 }
+// &: the two strings joined; anything else gives ERR.
 bool opConcat() {
   concatenate();
   return true;
 }
 
-// The operator a fused code applies after its push.
-void applyCode(std::uint16_t code) { gHandlers[code](); }
+// The fused forms: a constant or a cell pushed, then the operator Apply run
+// (the handler of its plain code, called directly).
 
-// Fused forms: a constant or cell pushed, then an operator.
-template <std::uint16_t Operator>
+// REAL# op Real: pushes the constant, then applies op.
+template <OpHandler Apply>
 bool opRealThen() {
   pushRealValue(takeReal(), false);
-  applyCode(Operator);
-  return true;
+  return Apply();
 }
-template <std::uint16_t Operator>
+// LONG op Long: pushes the constant, then applies op.
+template <OpHandler Apply>
 bool opLongThen() {
   pushLongValue(takeLong());
-  applyCode(Operator);
-  return true;
+  return Apply();
 }
-template <std::uint16_t Operator>
+// INT op Int: pushes the constant, then applies op.
+template <OpHandler Apply>
 bool opIntThen() {
   pushIntValue(static_cast<std::int16_t>(takeWord()));
-  applyCode(Operator);
-  return true;
+  return Apply();
 }
+// STR & String: pushes the text, then joins it to the string below.
 bool opStringConcat() {
   opString();
-  concatenate();
-  return true;
+  return opConcat();
 }
-template <std::uint16_t Operator>
+// CELL op Cell: pushes the cell's value, then applies op.
+template <OpHandler Apply>
 bool opCellThen() {
   pushCellOperand(false);
-  applyCode(Operator);
-  return true;
+  return Apply();
 }
-template <std::uint16_t Operator>
+// LCELL op Location: pushes the linked cell's value, then applies op.
+template <OpHandler Apply>
 bool opLinkedThen() {
   pushLinkedOperand(false);
-  applyCode(Operator);
-  return true;
+  return Apply();
 }
-template <std::uint16_t Operator>
+// CELLREL op Cell: pushes the cell the record offset rows below, then applies op.
+template <OpHandler Apply>
 bool opCellRelThen() {
   pushCellOperand(false, gEval.recordOffset);
-  applyCode(Operator);
-  return true;
+  return Apply();
 }
 
+// }----
+
+// {---- Conversions
+
+// SPILL: every pending REAL on the stack is moved to memory.
 bool opSpill() {
   Spill();
   return true;
 }
+// TOTRUTH: the top value becomes INT 1 or 0.
 bool opToTruth() {
   ConvertToTruth(topLevel());
   return true;
 }
+// TOLONG: the top value becomes a LONG, halves rounded away from zero.
 bool opToLong() {
   ConvertToLongRounded(topLevel());
   return true;
 }
+// TOREAL: the top value becomes a REAL.
 bool opToReal() {
   ConvertToReal(topLevel());
   return true;
 }
+// TOINT: the top value becomes an INT.
 bool opToInt() {
   ConvertToInt(topLevel());
   return true;
 }
+// NORMALISE: a string on top loses its outer blanks and is put in capitals.
 bool opNormalise() {
   if (kindAt(topLevel()) != kString) return true;
   core::Trim();
@@ -626,17 +716,24 @@ bool opNormalise() {
   return true;
 }
 
+// }----
+
+// {---- Control
+
+// JUMP Distance: goes on that many bytes further.
 bool opJump() {
   int distance = takeWord();
   gEval.pc += distance;
   return true;
 }
+// JUMPBACK Distance: goes back that many bytes.
 bool opJumpBack() {
   int distance = takeWord();
   gEval.pc -= distance;
   return true;
 }
-
+// SKIPIFFALSE Distance: pops the top value and jumps when it is false; an
+// error value stays and the jump falls 4 bytes short.
 bool opSkipIfFalse() {
   int distance = takeWord();
   int l = topLevel();
@@ -650,9 +747,9 @@ bool opSkipIfFalse() {
   return true;
 }
 
-// @CHOOSE: k, k offsets of the choices (from the start of the first choice),
-// and the length of all of them; only the chosen one runs, and it ends with a
-// JUMP past the rest.
+// @CHOOSE Choose: k, k offsets of the choices (from the start of the first
+// choice), and the length of all of them; only the chosen one runs, and it
+// ends with a JUMP past the rest. A selector out of range gives ERR.
 bool opChoose() {
   int k = takeWord();
   const std::uint8_t* offsets = gEval.pc;
@@ -673,6 +770,13 @@ bool opChoose() {
   return true;
 }
 
+// FEND: ends the run.
+bool opFend() { return false; }
+
+// }----
+
+// {---- References by text (@@)
+
 // Parses the top string as an address or range name into a register; an
 // invalid text leaves an invalid (zero) range.
 store::RangeAddress rangeOfTopText() {
@@ -686,18 +790,22 @@ store::RangeAddress rangeOfTopText() {
   store::gCurrentRange = saved;
   return r;
 }
+// REFRANGE: the range the top text names becomes the current range.
 bool opRefRange() {
   store::gCurrentRange = rangeOfTopText();
   return true;
 }
+// REFDBRANGE: the range the top text names becomes the database input range.
 bool opRefDbRange() {
   gEval.dbRange = rangeOfTopText();
   return true;
 }
+// REFCRITRANGE: the range the top text names becomes the criteria range.
 bool opRefCritRange() {
   gEval.criteriaRange = rangeOfTopText();
   return true;
 }
+// REFVALUE: pushes the range the top text names as a reference value; ERR when it names none.
 bool opRefValue() {
   store::RangeAddress r = rangeOfTopText();
   if (r.firstColumn <= 0) {
@@ -709,7 +817,10 @@ bool opRefValue() {
   return true;
 }
 
-// Stores a copy of the top value into a cell; no value gives the cell ERR.
+// }----
+
+// STORECOPY Cell: stores a copy of the top value into the cell; with no
+// value the cell gets ERR.
 bool opStoreCopy() {
   int column = gEval.pc[0] + 1;
   int row = get16(gEval.pc + 1);
@@ -734,8 +845,8 @@ bool opStoreCopy() {
   return true;
 }
 
-bool opFend() { return false; }
-
+// @NA .. @DDB (@APP AppCount): runs the @function on its arguments, which it
+// replaces by its result.
 bool opFunction() {
   std::uint16_t code = codeAt(gEval.pc - 2);
   const OpInfo& info = opInfo(code);
@@ -747,18 +858,22 @@ bool opFunction() {
 
 // {---- Aggregates
 
+// AGGINIT: pushes an accumulator for a sum (@SUM, @AVG, @COUNT, @VAR, @STD).
 bool opAggInit() {
   PushAccumulator(AccumulatorStart::Sum);
   return true;
 }
+// AGGINITMAX: pushes an accumulator for @MAX.
 bool opAggInitMax() {
   PushAccumulator(AccumulatorStart::Max);
   return true;
 }
+// AGGINITMIN: pushes an accumulator for @MIN.
 bool opAggInitMin() {
   PushAccumulator(AccumulatorStart::Min);
   return true;
 }
+// AGGCELL way Cell: adds the cell to the accumulator on top.
 template <int Way>
 bool opAggCell() {
   int column = gEval.pc[0] + 1;
@@ -767,11 +882,13 @@ bool opAggCell() {
   AccumulateCell(Way, column, row);
   return true;
 }
+// AGGRANGE way: adds the cells of the current range to the accumulator on top.
 template <int Way>
 bool opAggRange() {
   AccumulateRange(Way);
   return true;
 }
+// AGGVALUE way: pops the top value into the accumulator below it.
 template <int Way>
 bool opAggValue() {
   AccumulateValue(Way);
@@ -780,52 +897,517 @@ bool opAggValue() {
 
 // }----
 
-// {---- The chain
+// {---- Cell blocks of the chain
 
-struct PendingCell {
-  bool set;               // a block's value waits to be stored
-  int column, row;        // its cell
-  CellPosition position;  // and the cell's record, when the header was linked
-  bool linked;
-};
-PendingCell gPending;
-const std::uint8_t* gPageBase;  // the start of the chain page being run
+// The scan's test of a block's code (below, beside the steps it reads).
+bool readsChangedCell(const std::uint8_t* folded, bool foldedLinked, const std::uint8_t* item,
+                      const std::uint8_t* end);
 
 // Stores the value the last block left into that block's cell.
 void storePending() {
-  if (!gPending.set) return;
-  gPending.set = false;
+  PendingCell& pending = gEval.pending;
+  if (!pending.set) return;
+  pending.set = false;
   int values = topLevel() - gEval.baseLevel;
   if (values != 1) {
     while (topLevel() > gEval.baseLevel) core::Pop();
     pushKind(kErr);
   }
-  if (gPending.linked) {
-    StoreResultAt(gPending.position, gPending.column, gPending.row);
+  if (pending.linked) {
+    StoreResultAt(pending.position, pending.column, pending.row);
   } else {
-    StoreResult(gPending.column, gPending.row);
-    gPending.position = store::gCurrentCell.position;
+    StoreResult(pending.column, pending.row);
+    pending.position = store::gCurrentCell.position;
   }
   // A scan goes on to the blocks that read this cell; past 31 cells it
   // evaluates everything.
   if (gEval.mode == CalcMode::Scan) {
-    int column = gPending.linked ? store::ColumnOfPosition(gPending.position) : gPending.column;
-    if (!AddCalculatedCell(column, gPending.row, gPending.position)) gEval.mode = CalcMode::Full;
+    int column = pending.linked ? store::ColumnOfPosition(pending.position) : pending.column;
+    if (!AddCalculatedCell(column, pending.row, pending.position)) gEval.mode = CalcMode::Full;
   }
 }
+
+// EOF Page: the chain goes on at the start of that page, which is locked
+// while it runs in place of the one left.
+bool opEof() {
+  int page = takeWord();
+  gEval.page = page;
+  gEval.pc = gEval.pageBase = store::GetPageForReading(page);
+  if (gEval.lockedPage >= 0 && gEval.lockedPage != page) {
+    store::UnlockPage(gEval.lockedPage);
+    gEval.lockedPage = page;
+    store::LockPage(page);
+  }
+  return true;
+}
+
+// CELLBEGIN and its forms: stores the value of the block before, then begins
+// the block of its cell, or skips it: when a scan finds that it reads no
+// changed cell, when the cell is gone, when a value was typed over its
+// formula. A stop request ends the run here.
+template <bool integer, bool linked>
+bool cellBegin() {
+  constexpr std::uint16_t kCode = linked ? (integer ? op::CellBeginIntLinked : op::CellBeginLinked)
+                                         : (integer ? op::CellBeginInt : op::CellBegin);
+  storePending();
+  if (gEval.stopRequested) return false;
+  const std::uint8_t* operands;
+  std::uint16_t w;
+  const std::uint8_t* folded;
+  const std::uint8_t* next;
+  for (;;) {
+    operands = gEval.pc;
+    w = get16(operands + 3);
+    gEval.pc += 5;
+    folded = (w & 0x8000) ? gEval.pc : nullptr;
+    if (folded != nullptr) gEval.pc += 3;
+    next = gEval.pc + (w & 0x3FFF);
+    if (gEval.mode != CalcMode::Scan) break;
+    // From the iteration restart point on, a scan evaluates everything.
+    if (gEval.page == gEval.restartPage && operands - 2 == gEval.pageBase + gEval.restartOffset) {
+      gEval.mode = CalcMode::Full;
+      break;
+    }
+    // The scan looks at the code only; a block it skips costs no record
+    // access, and the blocks after it of the same form are looked at here.
+    if (readsChangedCell(folded, (w & 0x4000) != 0, gEval.pc, next)) break;
+    if ((get16(next) & 0x1FF) != kCode) {
+      gEval.pc = next;
+      return true;
+    }
+    gEval.pc = next + 2;
+  }
+  int column = 0, row = 0;
+  CellPosition position{0, -1};
+  if constexpr (linked) {
+    // The record is there; its column is worked out only for whoever must
+    // be told of the stored value.
+    position = LocationAt(operands);
+    const std::uint8_t* rec = store::RecordForReading(position);
+    if (get16(rec) & store::kOverrideBit) {
+      gEval.pc = next;
+      return true;
+    }
+    row = get16(rec + store::kRowOffset);
+    if (gEval.cellStored != nullptr) column = store::ColumnOfPosition(position);
+  } else {
+    column = operands[0] + 1;
+    row = get16(operands + 1);
+    store::FindCell(column, row);
+    // A cell that is gone, or whose value was typed over its formula, keeps its value.
+    if (!store::CellFound() || (store::gCurrentCell.flags & store::kOverrideBit)) {
+      gEval.pc = next;
+      return true;
+    }
+  }
+  ++gEval.blocksEvaluated;
+  gEval.pending = {true, column, row, position, linked};
+  gEval.integerMode = integer;
+  gEval.cellColumn = column;
+  gEval.cellRow = row;
+  if (folded != nullptr) {
+    const std::uint8_t* saved = gEval.pc;
+    gEval.pc = folded;
+    if (w & 0x4000) {
+      pushLinkedOperand(false);
+    } else {
+      pushCellOperand(false);
+    }
+    gEval.pc = saved;
+  }
+  return true;
+}
+// CELLBEGIN CellBegin: the block of a sheet cell.
+bool opCellBegin() { return cellBegin<false, false>(); }
+// CELLBEGININT CellBegin: the block of a sheet cell, run in integer mode.
+bool opCellBeginInt() { return cellBegin<true, false>(); }
+// LCELLBEGIN CellBegin: the block of a sheet cell, its header linked to the record.
+bool opCellBeginLinked() { return cellBegin<false, true>(); }
+// LCELLBEGININT CellBegin: the block of a sheet cell, its header linked, run in integer mode.
+bool opCellBeginIntLinked() { return cellBegin<true, true>(); }
+// CHAINEND: stores the value of the last block and ends the run.
+bool opChainEnd() {
+  storePending();
+  return false;
+}
+
+// }----
+
+// }====
+
+// {==== The operation table ==========================================================
+
+using O = Operands;
+constexpr std::uint8_t kAny = kAnyArgs;
+
+// The rows, in code order: code, name, operand layout, handler, then as far as
+// any is not 0: the values taken (kAny: any number), the string-argument mask,
+// SPILL before it, the range arguments, volatile. A function of a table, of
+// cash flows or of a cell (@VLOOKUP, @NPV, @CELL ...) takes that range in a
+// range register, a database function both its ranges. A volatile function
+// gives what depends on more than its arguments: the clock, the generator,
+// the cell pointer, a cell's attributes, the routine called. The codes not
+// here have no name and do nothing.
+constexpr OpInfo kRows[] = {
+    {0x000, "REAL#",          O::Real,      opReal},
+    {0x001, "CELL",           O::Cell,      opCell},
+    {0x002, "RANGE",          O::Range,     opRange},
+    {0x003, "EOF",            O::Page,      opEof},
+    {0x004, ")",              O::None,      opNothing},
+    {0x005, "INT",            O::Int,       opInt},
+    {0x006, "STR",            O::String,    opString},
+    {0x007, "LONG",           O::Long,      opLong},
+    {0x008, "-",              O::None,      opNegate,                         1},
+    {0x009, "+",              O::None,      opAdd,                            2},
+    {0x00a, "-",              O::None,      opSubtract,                       2},
+    {0x00b, "*",              O::None,      opMultiply,                       2},
+    {0x00c, "/",              O::None,      opDivide,                         2},
+    {0x00d, "^",              O::None,      opPower,                          2,    0, true},
+    {0x00e, "=",              O::None,      opEqual,                          2},
+    {0x00f, "<>",             O::None,      opNotEqual,                       2},
+    {0x010, "<=",             O::None,      opLessEqual,                      2},
+    {0x011, ">=",             O::None,      opGreaterEqual,                   2},
+    {0x012, "<",              O::None,      opLess,                           2},
+    {0x013, ">",              O::None,      opGreater,                        2},
+    {0x014, "#AND#",          O::None,      opAnd,                            2},
+    {0x015, "#OR#",           O::None,      opOr,                             2},
+    {0x016, "#NOT#",          O::None,      opNot,                            1},
+    {0x017, "+",              O::None,      opPlus,                           1},
+    {0x018, "&",              O::None,      opConcat,                         2},
+    {0x01f, "@NA",            O::None,      opFunction},
+    {0x020, "@ERR",           O::None,      opFunction},
+    {0x021, "@ABS",           O::None,      opFunction,                       1},
+    {0x022, "@INT",           O::None,      opFunction,                       1},
+    {0x023, "@SQRT",          O::None,      opFunction,                       1},
+    {0x024, "@LOG",           O::None,      opFunction,                       1},
+    {0x025, "@LN",            O::None,      opFunction,                       1},
+    {0x026, "@PI",            O::None,      opFunction},
+    {0x027, "@SIN",           O::None,      opFunction,                       1,    0, true},
+    {0x028, "@COS",           O::None,      opFunction,                       1,    0, true},
+    {0x029, "@TAN",           O::None,      opFunction,                       1,    0, true},
+    {0x02a, "@ATAN2",         O::None,      opFunction,                       2},
+    {0x02b, "@ATAN",          O::None,      opFunction,                       1,    0, true},
+    {0x02c, "@ASIN",          O::None,      opFunction,                       1,    0, true},
+    {0x02d, "@ACOS",          O::None,      opFunction,                       1,    0, true},
+    {0x02e, "@EXP",           O::None,      opFunction,                       1,    0, true},
+    {0x02f, "@MOD",           O::None,      opFunction,                       2},
+    {0x030, "@CHOOSE",        O::Choose,    opChoose,                         kAny},
+    {0x031, "@ISNA",          O::None,      opFunction,                       1,    0, true},
+    {0x032, "@ISERR",         O::None,      opFunction,                       1,    0, true},
+    {0x033, "@FALSE",         O::None,      opFunction},
+    {0x034, "@TRUE",          O::None,      opFunction},
+    {0x035, "@RAND",          O::None,      opFunction,                       0,    0, false, 0, true},
+    {0x036, "@DATE",          O::None,      opFunction,                       3},
+    {0x037, "@NOW",           O::None,      opFunction,                       0,    0, false, 0, true},
+    {0x038, "@PMT",           O::None,      opFunction,                       3},
+    {0x039, "@PV",            O::None,      opFunction,                       3},
+    {0x03a, "@FV",            O::None,      opFunction,                       3},
+    {0x03b, "@IF",            O::None,      opFunction,                       3},
+    {0x03c, "@DAY",           O::None,      opFunction,                       1},
+    {0x03d, "@MONTH",         O::None,      opFunction,                       1},
+    {0x03e, "@YEAR",          O::None,      opFunction,                       1},
+    {0x03f, "@ROUND",         O::None,      opFunction,                       2},
+    {0x040, "@TIME",          O::None,      opFunction,                       3},
+    {0x041, "@HOUR",          O::None,      opFunction,                       1,    0, true},
+    {0x042, "@MINUTE",        O::None,      opFunction,                       1,    0, true},
+    {0x043, "@SECOND",        O::None,      opFunction,                       1,    0, true},
+    {0x044, "@ISNUMBER",      O::None,      opFunction,                       1,    0, true},
+    {0x045, "@ISSTRING",      O::None,      opFunction,                       1,    0, true},
+    {0x046, "@LENGTH",        O::None,      opFunction,                       1,    1},
+    {0x047, "@VALUE",         O::None,      opFunction,                       1,    1, false, 0, true},
+    {0x048, "@STRING",        O::None,      opFunction,                       2,    0, false, 0, true},
+    {0x049, "@MID",           O::None,      opFunction,                       3,    1},
+    {0x04a, "@CHAR",          O::None,      opFunction,                       1},
+    {0x04b, "@CODE",          O::None,      opFunction,                       1,    1},
+    {0x04c, "@FIND",          O::None,      opFunction,                       3,    3},
+    {0x04d, "@DATEVALUE",     O::None,      opFunction,                       1,    1, false, 0, true},
+    {0x04e, "@TIMEVALUE",     O::None,      opFunction,                       1,    1, false, 0, true},
+    {0x04f, "@CELLPOINTER",   O::None,      opFunction,                       1,    1, false, 0, true},
+    {0x050, "@SUM",           O::None,      opFunction,                       kAny},
+    {0x051, "@AVG",           O::None,      opFunction,                       kAny},
+    {0x052, "@COUNT",         O::None,      opFunction,                       kAny},
+    {0x053, "@MIN",           O::None,      opFunction,                       kAny},
+    {0x054, "@MAX",           O::None,      opFunction,                       kAny},
+    {0x055, "@VLOOKUP",       O::None,      opFunction,                       3,    0, false, 1},
+    {0x056, "@NPV",           O::None,      opFunction,                       2,    0, false, 1},
+    {0x057, "@VAR",           O::None,      opFunction,                       kAny},
+    {0x058, "@STD",           O::None,      opFunction,                       kAny},
+    {0x059, "@IRR",           O::None,      opFunction,                       2,    0, false, 1},
+    {0x05a, "@HLOOKUP",       O::None,      opFunction,                       3,    0, false, 1},
+    {0x05b, "@DSUM",          O::None,      opFunction,                       3,    0, false, 2},
+    {0x05c, "@DAVG",          O::None,      opFunction,                       3,    0, false, 2},
+    {0x05d, "@DCOUNT",        O::None,      opFunction,                       3,    0, false, 2},
+    {0x05e, "@DMIN",          O::None,      opFunction,                       3,    0, false, 2},
+    {0x05f, "@DMAX",          O::None,      opFunction,                       3,    0, false, 2},
+    {0x060, "@DVAR",          O::None,      opFunction,                       3,    0, false, 2},
+    {0x061, "@DSTD",          O::None,      opFunction,                       3,    0, false, 2},
+    {0x062, "@INDEX",         O::None,      opFunction,                       3,    0, false, 1},
+    {0x063, "@COLS",          O::None,      opFunction,                       1,    0, false, 1},
+    {0x064, "@ROWS",          O::None,      opFunction,                       1,    0, false, 1},
+    {0x065, "@REPEAT",        O::None,      opFunction,                       2,    1},
+    {0x066, "@UPPER",         O::None,      opFunction,                       1,    1},
+    {0x067, "@LOWER",         O::None,      opFunction,                       1,    1},
+    {0x068, "@LEFT",          O::None,      opFunction,                       2,    1},
+    {0x069, "@RIGHT",         O::None,      opFunction,                       2,    1},
+    {0x06a, "@REPLACE",       O::None,      opFunction,                       4,    9},
+    {0x06b, "@PROPER",        O::None,      opFunction,                       1,    1},
+    {0x06c, "@CELL",          O::None,      opFunction,                       2,    1, false, 1, true},
+    {0x06d, "@TRIM",          O::None,      opFunction,                       1,    1},
+    {0x06e, "@CLEAN",         O::None,      opFunction,                       1,    1},
+    {0x06f, "@S",             O::None,      opFunction,                       1,    0, false, 1},
+    {0x070, "@N",             O::None,      opFunction,                       1,    0, false, 1},
+    {0x071, "@EXACT",         O::None,      opFunction,                       2,    3},
+    {0x072, "@APP",           O::AppCount,  opFunction,                       kAny, 0, false, 0, true},
+    {0x073, "@@",             O::None,      opFunction,                       1,    1},
+    {0x074, "@RATE",          O::None,      opFunction,                       3},
+    {0x075, "@TERM",          O::None,      opFunction,                       3},
+    {0x076, "@CTERM",         O::None,      opFunction,                       3},
+    {0x077, "@SLN",           O::None,      opFunction,                       3},
+    {0x078, "@SYD",           O::None,      opFunction,                       4},
+    {0x079, "@DDB",           O::None,      opFunction,                       4},
+    {0x100, "CELLTRUTH",      O::Cell,      opCellTruth},
+    {0x101, "CELLBEGIN",      O::CellBegin, opCellBegin},
+    {0x102, "CELLBEGININT",   O::CellBegin, opCellBeginInt},
+    {0x103, "CHAINEND",       O::None,      opChainEnd},
+    {0x104, "CELLREL",        O::Cell,      opCellRel},
+    {0x105, "LCELLBEGIN",     O::CellBegin, opCellBeginLinked},
+    {0x106, "LCELLBEGININT",  O::CellBegin, opCellBeginIntLinked},
+    {0x107, "LCELL",          O::Location,  opCellLinked},
+    {0x108, "LCELLNUM",       O::Location,  opCellNumLinked},
+    {0x109, "CELLNUM",        O::Cell,      opCellNum},
+    {0x10a, "RSUB",           O::None,      opReverseSubtract,                2},
+    {0x10b, "LCELLTRUTH",     O::Location,  opCellTruthLinked},
+    {0x10c, "RDIV",           O::None,      opReverseDivide,                  2},
+    {0x10d, "RPOW",           O::None,      opReversePower,                   2,    0, true},
+    {0x10e, "REAL# +",        O::Real,      opRealThen<opAdd>,                1},
+    {0x10f, "LONG +",         O::Long,      opLongThen<opAdd>,                1},
+    {0x110, "INT +",          O::Int,       opIntThen<opAdd>,                 1},
+    {0x111, "REAL# -",        O::Real,      opRealThen<opSubtract>,           1},
+    {0x112, "LONG -",         O::Long,      opLongThen<opSubtract>,           1},
+    {0x113, "INT -",          O::Int,       opIntThen<opSubtract>,            1},
+    {0x114, "REAL# *",        O::Real,      opRealThen<opMultiply>,           1},
+    {0x115, "LONG *",         O::Long,      opLongThen<opMultiply>,           1},
+    {0x116, "INT *",          O::Int,       opIntThen<opMultiply>,            1},
+    {0x117, "STR &",          O::String,    opStringConcat,                   1},
+    {0x119, "INT #AND#",      O::Int,       opIntThen<opAnd>,                 1},
+    {0x11a, "INT #OR#",       O::Int,       opIntThen<opOr>,                  1},
+    {0x11b, "CELL NEG",       O::Cell,      opCellThen<opNegate>},
+    {0x11c, "CELL +",         O::Cell,      opCellThen<opAdd>,                1},
+    {0x11d, "CELL -",         O::Cell,      opCellThen<opSubtract>,           1},
+    {0x11e, "CELL *",         O::Cell,      opCellThen<opMultiply>,           1},
+    {0x11f, "CELL /",         O::Cell,      opCellThen<opDivide>,             1},
+    {0x120, "CELL ^",         O::Cell,      opCellThen<opPower>,              1},
+    {0x121, "CELL =",         O::Cell,      opCellThen<opEqual>,              1},
+    {0x122, "CELL <>",        O::Cell,      opCellThen<opNotEqual>,           1},
+    {0x123, "CELL <=",        O::Cell,      opCellThen<opLessEqual>,          1},
+    {0x124, "CELL >=",        O::Cell,      opCellThen<opGreaterEqual>,       1},
+    {0x125, "CELL <",         O::Cell,      opCellThen<opLess>,               1},
+    {0x126, "CELL >",         O::Cell,      opCellThen<opGreater>,            1},
+    {0x127, "CELL #AND#",     O::Cell,      opCellThen<opAnd>,                1},
+    {0x128, "CELL #OR#",      O::Cell,      opCellThen<opOr>,                 1},
+    {0x129, "CELL #NOT#",     O::Cell,      opCellThen<opNot>},
+    {0x12b, "CELL &",         O::Cell,      opCellThen<opConcat>,             1},
+    {0x12e, "CELLERR",        O::Filler3,   opCellErr},
+    {0x130, "REFRANGE",       O::None,      opRefRange,                       1},
+    {0x131, "REFDBRANGE",     O::None,      opRefDbRange,                     1},
+    {0x132, "REFCRITRANGE",   O::None,      opRefCritRange,                   1},
+    {0x133, "CELL RSUB",      O::Cell,      opCellThen<opReverseSubtract>,    1},
+    {0x134, "REFVALUE",       O::None,      opRefValue,                       1},
+    {0x135, "CELL RDIV",      O::Cell,      opCellThen<opReverseDivide>,      1},
+    {0x136, "CELL RPOW",      O::Cell,      opCellThen<opReversePower>,       1},
+    {0x137, "LCELL RSUB",     O::Location,  opLinkedThen<opReverseSubtract>,  1},
+    {0x139, "LCELL RDIV",     O::Location,  opLinkedThen<opReverseDivide>,    1},
+    {0x13a, "LCELL RPOW",     O::Location,  opLinkedThen<opReversePower>,     1},
+    {0x13b, "INT RSUB",       O::Int,       opIntThen<opReverseSubtract>,     1},
+    {0x13d, "INT RDIV",       O::Int,       opIntThen<opReverseDivide>,       1},
+    {0x13e, "INT RPOW",       O::Int,       opIntThen<opReversePower>,        1},
+    {0x140, "LONG RSUB",      O::Long,      opLongThen<opReverseSubtract>,    1},
+    {0x142, "LONG RDIV",      O::Long,      opLongThen<opReverseDivide>,      1},
+    {0x143, "LONG RPOW",      O::Long,      opLongThen<opReversePower>,       1},
+    {0x144, "REAL# RSUB",     O::Real,      opRealThen<opReverseSubtract>,    1},
+    {0x146, "REAL# RDIV",     O::Real,      opRealThen<opReverseDivide>,      1},
+    {0x147, "REAL# RPOW",     O::Real,      opRealThen<opReversePower>,       1},
+    {0x149, "REAL# /",        O::Real,      opRealThen<opDivide>,             1},
+    {0x14a, "LONG /",         O::Long,      opLongThen<opDivide>,             1},
+    {0x14b, "INT /",          O::Int,       opIntThen<opDivide>,              1},
+    {0x14c, "REAL# ^",        O::Real,      opRealThen<opPower>,              1},
+    {0x14d, "LONG ^",         O::Long,      opLongThen<opPower>,              1},
+    {0x14e, "INT ^",          O::Int,       opIntThen<opPower>,               1},
+    {0x14f, "REAL# =",        O::Real,      opRealThen<opEqual>,              1},
+    {0x150, "LONG =",         O::Long,      opLongThen<opEqual>,              1},
+    {0x151, "INT =",          O::Int,       opIntThen<opEqual>,               1},
+    {0x152, "REAL# <>",       O::Real,      opRealThen<opNotEqual>,           1},
+    {0x153, "LONG <>",        O::Long,      opLongThen<opNotEqual>,           1},
+    {0x154, "INT <>",         O::Int,       opIntThen<opNotEqual>,            1},
+    {0x15a, "REAL# <=",       O::Real,      opRealThen<opLessEqual>,          1},
+    {0x15b, "LONG <=",        O::Long,      opLongThen<opLessEqual>,          1},
+    {0x15c, "INT <=",         O::Int,       opIntThen<opLessEqual>,           1},
+    {0x15d, "REAL# >=",       O::Real,      opRealThen<opGreaterEqual>,       1},
+    {0x15e, "LONG >=",        O::Long,      opLongThen<opGreaterEqual>,       1},
+    {0x15f, "INT >=",         O::Int,       opIntThen<opGreaterEqual>,        1},
+    {0x160, "REAL# <",        O::Real,      opRealThen<opLess>,               1},
+    {0x161, "LONG <",         O::Long,      opLongThen<opLess>,               1},
+    {0x162, "INT <",          O::Int,       opIntThen<opLess>,                1},
+    {0x16d, "REAL# >",        O::Real,      opRealThen<opGreater>,            1},
+    {0x16e, "LONG >",         O::Long,      opLongThen<opGreater>,            1},
+    {0x16f, "INT >",          O::Int,       opIntThen<opGreater>,             1},
+    {0x1ad, "CELLREL RSUB",   O::Cell,      opCellRelThen<opReverseSubtract>, 1},
+    {0x1af, "CELLREL RDIV",   O::Cell,      opCellRelThen<opReverseDivide>,   1},
+    {0x1b0, "CELLREL RPOW",   O::Cell,      opCellRelThen<opReversePower>,    1},
+    {0x1b1, "CELLREL NEG",    O::Cell,      opCellRelThen<opNegate>},
+    {0x1b2, "CELLREL +",      O::Cell,      opCellRelThen<opAdd>,             1},
+    {0x1b3, "CELLREL -",      O::Cell,      opCellRelThen<opSubtract>,        1},
+    {0x1b4, "CELLREL *",      O::Cell,      opCellRelThen<opMultiply>,        1},
+    {0x1b5, "CELLREL /",      O::Cell,      opCellRelThen<opDivide>,          1},
+    {0x1b6, "CELLREL ^",      O::Cell,      opCellRelThen<opPower>,           1},
+    {0x1b7, "CELLREL =",      O::Cell,      opCellRelThen<opEqual>,           1},
+    {0x1b8, "CELLREL <>",     O::Cell,      opCellRelThen<opNotEqual>,        1},
+    {0x1b9, "CELLREL <=",     O::Cell,      opCellRelThen<opLessEqual>,       1},
+    {0x1ba, "CELLREL >=",     O::Cell,      opCellRelThen<opGreaterEqual>,    1},
+    {0x1bb, "CELLREL <",      O::Cell,      opCellRelThen<opLess>,            1},
+    {0x1bc, "CELLREL >",      O::Cell,      opCellRelThen<opGreater>,         1},
+    {0x1bd, "CELLREL #AND#",  O::Cell,      opCellRelThen<opAnd>,             1},
+    {0x1be, "CELLREL #OR#",   O::Cell,      opCellRelThen<opOr>,              1},
+    {0x1bf, "CELLREL #NOT#",  O::Cell,      opCellRelThen<opNot>},
+    {0x1c0, "APPRANGE",       O::Range,     opAppRange},
+    {0x1c1, "CELLREL &",      O::Cell,      opCellRelThen<opConcat>,          1},
+    {0x1c2, "DBRANGE",        O::Range,     opDbRange},
+    {0x1c3, "CRITRANGE",      O::Range,     opCritRange},
+    {0x1c4, "JUMP",           O::Distance,  opJump},
+    {0x1c5, "JUMPBACK",       O::Distance,  opJumpBack},
+    {0x1c6, "AGGINIT",        O::None,      opAggInit},
+    {0x1c7, "AGGINITMAX",     O::None,      opAggInitMax},
+    {0x1c8, "AGGINITMIN",     O::None,      opAggInitMin},
+    {0x1c9, "AGGCELL SUM",    O::Cell,      opAggCell<op::kAggSum>},
+    {0x1ca, "AGGCELL COUNT",  O::Cell,      opAggCell<op::kAggCount>},
+    {0x1cb, "AGGCELL MAX",    O::Cell,      opAggCell<op::kAggMax>},
+    {0x1cc, "AGGCELL MIN",    O::Cell,      opAggCell<op::kAggMin>},
+    {0x1cd, "AGGCELL VAR",    O::Cell,      opAggCell<op::kAggVariance>},
+    {0x1ce, "AGGRANGE SUM",   O::None,      opAggRange<op::kAggSum>},
+    {0x1cf, "AGGRANGE COUNT", O::None,      opAggRange<op::kAggCount>},
+    {0x1d0, "AGGRANGE MAX",   O::None,      opAggRange<op::kAggMax>},
+    {0x1d1, "AGGRANGE MIN",   O::None,      opAggRange<op::kAggMin>},
+    {0x1d2, "AGGRANGE VAR",   O::None,      opAggRange<op::kAggVariance>},
+    {0x1d3, "AGGVALUE SUM",   O::None,      opAggValue<op::kAggSum>,          1},
+    {0x1d4, "AGGVALUE COUNT", O::None,      opAggValue<op::kAggCount>,        1},
+    {0x1d5, "AGGVALUE MAX",   O::None,      opAggValue<op::kAggMax>,          1},
+    {0x1d6, "AGGVALUE MIN",   O::None,      opAggValue<op::kAggMin>,          1},
+    {0x1d7, "AGGVALUE VAR",   O::None,      opAggValue<op::kAggVariance>,     1},
+    {0x1d8, "SKIPIFFALSE",    O::Distance,  opSkipIfFalse,                    1},
+    {0x1d9, "CRITAND",        O::Distance,  RunCritAnd,                       1},
+    {0x1da, "CRITOR",         O::Distance,  RunCritOr,                        1},
+    {0x1db, "CRITTRUTH",      O::None,      RunCritTruth,                     1},
+    {0x1dc, "CRITLABEL",      O::None,      RunCritLabel,                     2},  // the field value, then the pattern
+    {0x1dd, "RANGEREL",       O::Range,     opRangeRel},
+    {0x1de, "DBRANGEREL",     O::Range,     opDbRangeRel},
+    {0x1df, "CRITRANGEREL",   O::Range,     opCritRangeRel},
+    {0x1e7, "LCELL NEG",      O::Location,  opLinkedThen<opNegate>},
+    {0x1e8, "LCELL +",        O::Location,  opLinkedThen<opAdd>,              1},
+    {0x1e9, "LCELL -",        O::Location,  opLinkedThen<opSubtract>,         1},
+    {0x1ea, "LCELL *",        O::Location,  opLinkedThen<opMultiply>,         1},
+    {0x1eb, "LCELL /",        O::Location,  opLinkedThen<opDivide>,           1},
+    {0x1ec, "LCELL ^",        O::Location,  opLinkedThen<opPower>,            1},
+    {0x1ed, "LCELL =",        O::Location,  opLinkedThen<opEqual>,            1},
+    {0x1ee, "LCELL <>",       O::Location,  opLinkedThen<opNotEqual>,         1},
+    {0x1ef, "LCELL <=",       O::Location,  opLinkedThen<opLessEqual>,        1},
+    {0x1f0, "LCELL >=",       O::Location,  opLinkedThen<opGreaterEqual>,     1},
+    {0x1f1, "LCELL <",        O::Location,  opLinkedThen<opLess>,             1},
+    {0x1f2, "LCELL >",        O::Location,  opLinkedThen<opGreater>,          1},
+    {0x1f3, "LCELL #AND#",    O::Location,  opLinkedThen<opAnd>,              1},
+    {0x1f4, "LCELL #OR#",     O::Location,  opLinkedThen<opOr>,               1},
+    {0x1f5, "LCELL #NOT#",    O::Location,  opLinkedThen<opNot>},
+    {0x1f7, "LCELL &",        O::Location,  opLinkedThen<opConcat>,           1},
+    {0x1f8, "NORMALISE",      O::None,      opNormalise,                      1},
+    {0x1f9, "STORECOPY",      O::Cell,      opStoreCopy,                      1},
+    {0x1fa, "SPILL",          O::None,      opSpill},
+    {0x1fb, "TOTRUTH",        O::None,      opToTruth,                        1},
+    {0x1fc, "FEND",           O::None,      opFend},
+    {0x1fd, "TOLONG",         O::None,      opToLong,                         1},
+    {0x1fe, "TOREAL",         O::None,      opToReal,                         1},
+    {0x1ff, "TOINT",          O::None,      opToInt,                          1},
+};
+
+// The operands' length when the layout fixes it, else -1.
+constexpr std::int8_t fixedBytes(Operands operands) {
+  switch (operands) {
+    case O::None: return 0;
+    case O::Real: return 8;
+    case O::Int: return 2;
+    case O::Long: return 4;
+    case O::Cell: return 3;
+    case O::Location: return 3;
+    case O::Range: return 6;
+    case O::Page: return 2;
+    case O::AppCount: return 1;
+    case O::Distance: return 2;
+    case O::Filler3: return 3;
+    case O::String:
+    case O::CellBegin:
+    case O::Choose: return -1;
+  }
+  return -1;
+}
+
+// The rows in code order, each code once, every one named. (That each has a
+// handler is checked by a test: where null pointer checks are kept, as in the
+// sanitizer build, a function's address is not known here to be non-null.)
+constexpr bool rowsWellFormed() {
+  int previous = -1;
+  for (const OpInfo& row : kRows) {
+    if (row.code <= previous || row.code >= kOpCount || row.name.empty()) return false;
+    previous = row.code;
+  }
+  return true;
+}
+static_assert(rowsWellFormed(), "the rows are in code order, each code once, with a name");
+
+// Every code's row: the one above, or an unnamed one that does nothing.
+constexpr std::array<OpInfo, kOpCount> buildTable() {
+  std::array<OpInfo, kOpCount> table{};
+  for (int code = 0; code < kOpCount; ++code) {
+    table[static_cast<std::size_t>(code)] = {static_cast<std::uint16_t>(code), "", O::None, opNothing};
+  }
+  for (const OpInfo& row : kRows) table[row.code] = row;
+  for (OpInfo& row : table) row.operandBytes = fixedBytes(row.operands);
+  return table;
+}
+
+}  // namespace
+
+constexpr std::array<OpInfo, kOpCount> kOperationTable = buildTable();
+
+namespace {
+
+// What the order of the rows promises, checked on the table itself.
+constexpr bool everyRowIsItsCode() {
+  for (int code = 0; code < kOpCount; ++code) {
+    if (kOperationTable[static_cast<std::size_t>(code)].code != code) return false;
+  }
+  return true;
+}
+static_assert(everyRowIsItsCode(), "row i of the table is code i");
+static_assert(kOperationTable[op::Sum].name == "@SUM" && kOperationTable[op::LastFunction].name == "@DDB" &&
+              kOperationTable[op::Choose].name == "@CHOOSE");
+static_assert(kOperationTable[op::FirstFunction].name == "@NA" && kOperationTable[op::Indirect].name == "@@" &&
+              kOperationTable[fn::Time].name == "@TIME");
+
+// }====
+
+// {==== The scan of changed cells =====================================================
 
 // What the scan must do with each code: step over it, or test its operand.
 enum class ScanAction : std::uint8_t { Step, StepVariable, Cell, Location, Range, Hit };
 struct ScanStep {
-  ScanAction action;
+  ScanAction action;    // what is done with an item of the code
   std::uint8_t length;  // the whole item, for Step and the tests
 };
-ScanStep gScanSteps[kOpCount];
 
-void buildScanSteps() {
+// The scan's step for every code, from its row of the table.
+constexpr std::array<ScanStep, kOpCount> buildScanSteps() {
+  std::array<ScanStep, kOpCount> steps{};
   for (int code = 0; code < kOpCount; ++code) {
-    const OpInfo& info = opInfo(static_cast<std::uint16_t>(code));
-    ScanStep& step = gScanSteps[code];
+    const OpInfo& info = kOperationTable[static_cast<std::size_t>(code)];
+    ScanStep& step = steps[static_cast<std::size_t>(code)];
     step.length = static_cast<std::uint8_t>(2 + (info.operandBytes > 0 ? info.operandBytes : 0));
     if (info.isVolatile) {
       step.action = ScanAction::Hit;
@@ -841,7 +1423,9 @@ void buildScanSteps() {
       step.action = ScanAction::Step;
     }
   }
+  return steps;
 }
+constexpr std::array<ScanStep, kOpCount> kScanSteps = buildScanSteps();
 
 // True when the code from `item` to `end` reads a changed cell (a cell
 // operand, a linked one, a range that holds one) or calls a volatile
@@ -852,7 +1436,7 @@ bool readsChangedCell(const std::uint8_t* folded, bool foldedLinked, const std::
     if (foldedLinked ? PlaceChanged(folded) : CellChanged(folded[0] + 1, get16(folded + 1))) return true;
   }
   while (item < end) {
-    const ScanStep step = gScanSteps[get16(item) & 0x1FF];
+    const ScanStep step = kScanSteps[get16(item) & 0x1FF];
     if (step.action == ScanAction::Step) {  // most items: constants and operators
       item += step.length;
       continue;
@@ -882,282 +1466,24 @@ bool readsChangedCell(const std::uint8_t* folded, bool foldedLinked, const std::
   return false;
 }
 
-// Chain pages: EOF continues at the start of another page.
-bool opEof() {
-  int page = takeWord();
-  gEval.page = page;
-  gEval.pc = gPageBase = store::GetPageForReading(page);
-  return true;
-}
+// }====
 
-template <bool integer, bool linked>
-bool cellBegin() {
-  constexpr std::uint16_t kCode = linked ? (integer ? op::CellBeginIntLinked : op::CellBeginLinked)
-                                         : (integer ? op::CellBeginInt : op::CellBegin);
-  storePending();
-  if (gEval.stopRequested) return false;
-  const std::uint8_t* operands;
-  std::uint16_t w;
-  const std::uint8_t* folded;
-  const std::uint8_t* next;
-  for (;;) {
-    operands = gEval.pc;
-    w = get16(operands + 3);
-    gEval.pc += 5;
-    folded = (w & 0x8000) ? gEval.pc : nullptr;
-    if (folded != nullptr) gEval.pc += 3;
-    next = gEval.pc + (w & 0x3FFF);
-    if (gEval.mode != CalcMode::Scan) break;
-    // From the iteration restart point on, a scan evaluates everything.
-    if (gEval.page == gEval.restartPage && operands - 2 == gPageBase + gEval.restartOffset) {
-      gEval.mode = CalcMode::Full;
-      break;
-    }
-    // The scan looks at the code only; a block it skips costs no record
-    // access, and the blocks after it of the same form are looked at here.
-    if (readsChangedCell(folded, (w & 0x4000) != 0, gEval.pc, next)) break;
-    if ((get16(next) & 0x1FF) != kCode) {
-      gEval.pc = next;
-      return true;
-    }
-    gEval.pc = next + 2;
-  }
-  int column = 0, row = 0;
-  CellPosition position{0, -1};
-  if constexpr (linked) {
-    // The record is there; its column is worked out only for whoever must
-    // be told of the stored value.
-    position = locationAt(operands);
-    const std::uint8_t* rec = store::RecordForReading(position);
-    if (get16(rec) & store::kOverrideBit) {
-      gEval.pc = next;
-      return true;
-    }
-    row = get16(rec + store::kRowOffset);
-    if (gEval.cellStored != nullptr) column = store::ColumnOfPosition(position);
-  } else {
-    column = operands[0] + 1;
-    row = get16(operands + 1);
-    store::FindCell(column, row);
-    // A cell that is gone, or whose value was typed over its formula, keeps its value.
-    if (!store::CellFound() || (store::gCurrentCell.flags & store::kOverrideBit)) {
-      gEval.pc = next;
-      return true;
-    }
-  }
-  ++gEval.blocksEvaluated;
-  gPending = {true, column, row, position, linked};
-  gEval.integerMode = integer;
-  gEval.cellColumn = column;
-  gEval.cellRow = row;
-  if (folded != nullptr) {
-    const std::uint8_t* saved = gEval.pc;
-    gEval.pc = folded;
-    if (w & 0x4000) {
-      pushLinkedOperand(false);
-    } else {
-      pushCellOperand(false);
-    }
-    gEval.pc = saved;
-  }
-  return true;
-}
-bool opCellBegin() { return cellBegin<false, false>(); }
-bool opCellBeginInt() { return cellBegin<true, false>(); }
-bool opCellBeginLinked() { return cellBegin<false, true>(); }
-bool opCellBeginIntLinked() { return cellBegin<true, true>(); }
-bool opChainEnd() {
-  storePending();
-  return false;
-}
-
-// }----
-
-void installHandlers() {
-  buildScanSteps();
-  for (Handler& h : gHandlers) h = opNothing;
-  gHandlers[op::Real] = opReal;
-  gHandlers[op::Cell] = opCell;
-  gHandlers[op::Range] = opRange;
-  gHandlers[op::Eof] = opEof;
-  gHandlers[op::Int] = opInt;
-  gHandlers[op::Str] = opString;
-  gHandlers[op::Long] = opLong;
-  gHandlers[op::Negate] = opNegate;
-  gHandlers[op::Add] = opArith<Arith::Add, false>;
-  gHandlers[op::Subtract] = opArith<Arith::Subtract, false>;
-  gHandlers[op::Multiply] = opArith<Arith::Multiply, false>;
-  gHandlers[op::Divide] = opArith<Arith::Divide, false>;
-  gHandlers[op::Power] = opArith<Arith::Power, false>;
-  gHandlers[op::Equal] = opCompare<op::Equal>;
-  gHandlers[op::NotEqual] = opCompare<op::NotEqual>;
-  gHandlers[op::LessEqual] = opCompare<op::LessEqual>;
-  gHandlers[op::GreaterEqual] = opCompare<op::GreaterEqual>;
-  gHandlers[op::Less] = opCompare<op::Less>;
-  gHandlers[op::Greater] = opCompare<op::Greater>;
-  gHandlers[op::And] = opAnd;
-  gHandlers[op::Or] = opOr;
-  gHandlers[op::Not] = opNot;
-  gHandlers[op::Plus] = opPlus;
-  gHandlers[op::Concat] = opConcat;
-  for (int code = op::FirstFunction; code <= op::LastFunction; ++code) gHandlers[code] = opFunction;
-  gHandlers[op::Choose] = opChoose;
-
-  gHandlers[op::CellTruth] = opCellTruth;
-  gHandlers[op::CellBegin] = opCellBegin;
-  gHandlers[op::CellBeginInt] = opCellBeginInt;
-  gHandlers[op::ChainEnd] = opChainEnd;
-  gHandlers[op::CellRel] = opCellRel;
-  gHandlers[op::CellBeginLinked] = opCellBeginLinked;
-  gHandlers[op::CellBeginIntLinked] = opCellBeginIntLinked;
-  gHandlers[op::CellLinked] = opCellLinked;
-  gHandlers[op::CellNumLinked] = opCellNumLinked;
-  gHandlers[op::CellNum] = opCellNum;
-  gHandlers[op::ReverseSubtract] = opArith<Arith::Subtract, true>;
-  gHandlers[op::CellTruthLinked] = opCellTruthLinked;
-  gHandlers[op::ReverseDivide] = opArith<Arith::Divide, true>;
-  gHandlers[op::ReversePower] = opArith<Arith::Power, true>;
-  gHandlers[0x10e] = opRealThen<op::Add>;
-  gHandlers[0x10f] = opLongThen<op::Add>;
-  gHandlers[0x110] = opIntThen<op::Add>;
-  gHandlers[0x111] = opRealThen<op::Subtract>;
-  gHandlers[0x112] = opLongThen<op::Subtract>;
-  gHandlers[0x113] = opIntThen<op::Subtract>;
-  gHandlers[0x114] = opRealThen<op::Multiply>;
-  gHandlers[0x115] = opLongThen<op::Multiply>;
-  gHandlers[0x116] = opIntThen<op::Multiply>;
-  gHandlers[0x117] = opStringConcat;
-  gHandlers[0x119] = opIntThen<op::And>;
-  gHandlers[0x11a] = opIntThen<op::Or>;
-  // Cell, linked cell and record-relative cell, then an operator.
-#define RUN_FUSED_CELL(offset, operatorCode)                      \
-  gHandlers[0x11b + (offset)] = opCellThen<operatorCode>;         \
-  gHandlers[0x1e7 + (offset)] = opLinkedThen<operatorCode>;       \
-  gHandlers[0x1b1 + (offset)] = opCellRelThen<operatorCode>;
-  RUN_FUSED_CELL(0, op::Negate)
-  RUN_FUSED_CELL(1, op::Add)
-  RUN_FUSED_CELL(2, op::Subtract)
-  RUN_FUSED_CELL(3, op::Multiply)
-  RUN_FUSED_CELL(4, op::Divide)
-  RUN_FUSED_CELL(5, op::Power)
-  RUN_FUSED_CELL(6, op::Equal)
-  RUN_FUSED_CELL(7, op::NotEqual)
-  RUN_FUSED_CELL(8, op::LessEqual)
-  RUN_FUSED_CELL(9, op::GreaterEqual)
-  RUN_FUSED_CELL(10, op::Less)
-  RUN_FUSED_CELL(11, op::Greater)
-  RUN_FUSED_CELL(12, op::And)
-  RUN_FUSED_CELL(13, op::Or)
-  RUN_FUSED_CELL(14, op::Not)
-#undef RUN_FUSED_CELL
-  gHandlers[0x12b] = opCellThen<op::Concat>;
-  gHandlers[0x1f7] = opLinkedThen<op::Concat>;
-  gHandlers[0x1c1] = opCellRelThen<op::Concat>;
-  gHandlers[op::CellErr] = opCellErr;
-  gHandlers[op::RefRange] = opRefRange;
-  gHandlers[op::RefDbRange] = opRefDbRange;
-  gHandlers[op::RefCritRange] = opRefCritRange;
-  gHandlers[0x133] = opCellThen<op::ReverseSubtract>;
-  gHandlers[op::RefValue] = opRefValue;
-  gHandlers[0x135] = opCellThen<op::ReverseDivide>;
-  gHandlers[0x136] = opCellThen<op::ReversePower>;
-  gHandlers[0x137] = opLinkedThen<op::ReverseSubtract>;
-  gHandlers[0x139] = opLinkedThen<op::ReverseDivide>;
-  gHandlers[0x13a] = opLinkedThen<op::ReversePower>;
-  gHandlers[0x13b] = opIntThen<op::ReverseSubtract>;
-  gHandlers[0x13d] = opIntThen<op::ReverseDivide>;
-  gHandlers[0x13e] = opIntThen<op::ReversePower>;
-  gHandlers[0x140] = opLongThen<op::ReverseSubtract>;
-  gHandlers[0x142] = opLongThen<op::ReverseDivide>;
-  gHandlers[0x143] = opLongThen<op::ReversePower>;
-  gHandlers[0x144] = opRealThen<op::ReverseSubtract>;
-  gHandlers[0x146] = opRealThen<op::ReverseDivide>;
-  gHandlers[0x147] = opRealThen<op::ReversePower>;
-  constexpr std::uint16_t kConstantOperators[] = {op::Divide, op::Power, op::Equal, op::NotEqual,
-                                                  op::LessEqual, op::GreaterEqual, op::Less, op::Greater};
-  constexpr int kConstantStarts[] = {0x149, 0x14c, 0x14f, 0x152, 0x15a, 0x15d, 0x160, 0x16d};
-  Handler realThen[] = {opRealThen<op::Divide>, opRealThen<op::Power>, opRealThen<op::Equal>,
-                        opRealThen<op::NotEqual>, opRealThen<op::LessEqual>, opRealThen<op::GreaterEqual>,
-                        opRealThen<op::Less>, opRealThen<op::Greater>};
-  Handler longThen[] = {opLongThen<op::Divide>, opLongThen<op::Power>, opLongThen<op::Equal>,
-                        opLongThen<op::NotEqual>, opLongThen<op::LessEqual>, opLongThen<op::GreaterEqual>,
-                        opLongThen<op::Less>, opLongThen<op::Greater>};
-  Handler intThen[] = {opIntThen<op::Divide>, opIntThen<op::Power>, opIntThen<op::Equal>,
-                       opIntThen<op::NotEqual>, opIntThen<op::LessEqual>, opIntThen<op::GreaterEqual>,
-                       opIntThen<op::Less>, opIntThen<op::Greater>};
-  static_assert(std::size(kConstantOperators) == 8);
-  for (int i = 0; i < 8; ++i) {
-    gHandlers[kConstantStarts[i]] = realThen[i];
-    gHandlers[kConstantStarts[i] + 1] = longThen[i];
-    gHandlers[kConstantStarts[i] + 2] = intThen[i];
-  }
-  gHandlers[0x1ad] = opCellRelThen<op::ReverseSubtract>;
-  gHandlers[0x1af] = opCellRelThen<op::ReverseDivide>;
-  gHandlers[0x1b0] = opCellRelThen<op::ReversePower>;
-  gHandlers[op::AppRange] = opAppRange;
-  gHandlers[op::DbRange] = opDbRange;
-  gHandlers[op::CritRange] = opCritRange;
-  gHandlers[op::Jump] = opJump;
-  gHandlers[op::JumpBack] = opJumpBack;
-  gHandlers[op::AggInit] = opAggInit;
-  gHandlers[op::AggInitMax] = opAggInitMax;
-  gHandlers[op::AggInitMin] = opAggInitMin;
-  gHandlers[op::AggCell + op::kAggSum] = opAggCell<op::kAggSum>;
-  gHandlers[op::AggCell + op::kAggCount] = opAggCell<op::kAggCount>;
-  gHandlers[op::AggCell + op::kAggMax] = opAggCell<op::kAggMax>;
-  gHandlers[op::AggCell + op::kAggMin] = opAggCell<op::kAggMin>;
-  gHandlers[op::AggCell + op::kAggVariance] = opAggCell<op::kAggVariance>;
-  gHandlers[op::AggRange + op::kAggSum] = opAggRange<op::kAggSum>;
-  gHandlers[op::AggRange + op::kAggCount] = opAggRange<op::kAggCount>;
-  gHandlers[op::AggRange + op::kAggMax] = opAggRange<op::kAggMax>;
-  gHandlers[op::AggRange + op::kAggMin] = opAggRange<op::kAggMin>;
-  gHandlers[op::AggRange + op::kAggVariance] = opAggRange<op::kAggVariance>;
-  gHandlers[op::AggValue + op::kAggSum] = opAggValue<op::kAggSum>;
-  gHandlers[op::AggValue + op::kAggCount] = opAggValue<op::kAggCount>;
-  gHandlers[op::AggValue + op::kAggMax] = opAggValue<op::kAggMax>;
-  gHandlers[op::AggValue + op::kAggMin] = opAggValue<op::kAggMin>;
-  gHandlers[op::AggValue + op::kAggVariance] = opAggValue<op::kAggVariance>;
-  gHandlers[op::SkipIfFalse] = opSkipIfFalse;
-  gHandlers[op::CritAnd] = RunCritAnd;
-  gHandlers[op::CritOr] = RunCritOr;
-  gHandlers[op::CritTruth] = RunCritTruth;
-  gHandlers[op::CritLabel] = RunCritLabel;
-  gHandlers[op::RangeRel] = opRangeRel;
-  gHandlers[op::DbRangeRel] = opDbRangeRel;
-  gHandlers[op::CritRangeRel] = opCritRangeRel;
-  gHandlers[op::Normalise] = opNormalise;
-  gHandlers[op::StoreCopy] = opStoreCopy;
-  gHandlers[op::Spill] = opSpill;
-  gHandlers[op::ToTruth] = opToTruth;
-  gHandlers[op::Fend] = opFend;
-  gHandlers[op::ToLong] = opToLong;
-  gHandlers[op::ToReal] = opToReal;
-  gHandlers[op::ToInt] = opToInt;
-}
-
-// The dispatch loop: fetch a code, run its operation, until one leaves.
+// The dispatch loop: fetch a code, run its handler, until one ends the run.
 void dispatch() {
   for (;;) {
     std::uint16_t code = get16(gEval.pc) & 0x1FF;
     gEval.pc += 2;
-    if (!gHandlers[code]()) return;
+    if (!kOperationTable[code].handler()) return;
   }
 }
-
-// }====
 
 }  // namespace
 
 // {==== Interfaces ===================================================================
 
 void ResetEvaluator() {
-  if (gHandlers[0] == nullptr) {
-    installHandlers();
-    InstallFunctions();
-  }
   gEval = EvaluatorState{};
-  gPending = PendingCell{};
-  gNesting = 0;
+  gEval.lockedPage = -1;
   // An empty chain: a CHAINEND where blocks will be appended.
   std::uint8_t* page = store::GetPageForUpdate(store::gCellStore.chainWritePage);
   put16(page + store::gCellStore.chainWriteOffset, op::ChainEnd);
@@ -1168,23 +1494,25 @@ void ResetEvaluator() {
   gEval.chainLinked = true;
   store::gCellStore.beforeSheetRecordsMove = UnlinkChain;
   ResetAccumulators();
+  ResetFunctions();
 }
 
 void RunStandalone(const std::uint8_t* code) {
-  if (gHandlers[0] == nullptr) installHandlers();
-  if (gNesting >= kMaxNesting) {
+  if (gEval.nesting >= kMaxNesting) {
     core::Fail({core::FailureKind::Trap, "errortrapon()", 0, 0});
   }
   // The run's own state is saved, so that a standalone run may happen while
   // another (a macro's, a command's, the chain's) is in progress.
   const std::uint8_t* pc = gEval.pc;
   int page = gEval.page;
+  int lockedPage = gEval.lockedPage;
   std::int16_t base = gEval.baseLevel;
   bool integer = gEval.integerMode;
   bool faulted = gEval.faulted;
-  ++gNesting;
+  ++gEval.nesting;
   gEval.pc = code;
   gEval.page = -1;
+  gEval.lockedPage = -1;
   gEval.baseLevel = core::StackLevel();
   gEval.integerMode = false;
   gEval.faulted = false;
@@ -1193,9 +1521,10 @@ void RunStandalone(const std::uint8_t* code) {
     while (core::StackLevel() > gEval.baseLevel) core::Pop();
     pushKind(kErr);
   }
-  --gNesting;
+  --gEval.nesting;
   gEval.pc = pc;
   gEval.page = page;
+  gEval.lockedPage = lockedPage;
   gEval.baseLevel = base;
   gEval.integerMode = integer;
   gEval.faulted = faulted;
@@ -1207,28 +1536,18 @@ namespace {
 // through EOF; each is locked in turn so that the code being run stays where
 // it is.
 void runChainAt(int page, int offset) {
-  if (gHandlers[0] == nullptr) installHandlers();
   gEval.page = page;
-  gEval.pc = gPageBase = store::GetPageForReading(page);
+  gEval.pc = gEval.pageBase = store::GetPageForReading(page);
   gEval.pc += offset;
-  store::LockPage(gEval.page);
-  int lockedPage = gEval.page;
+  store::LockPage(page);
+  gEval.lockedPage = page;
   gEval.baseLevel = core::StackLevel();
   gEval.faulted = false;
   gEval.stopRequested = false;
-  gPending = PendingCell{};
-  for (;;) {
-    std::uint16_t code = get16(gEval.pc) & 0x1FF;
-    gEval.pc += 2;
-    bool goOn = gHandlers[code]();
-    if (gEval.page != lockedPage) {
-      store::UnlockPage(lockedPage);
-      lockedPage = gEval.page;
-      store::LockPage(lockedPage);
-    }
-    if (!goOn) break;
-  }
-  store::UnlockPage(lockedPage);
+  gEval.pending = PendingCell{};
+  dispatch();
+  store::UnlockPage(gEval.lockedPage);
+  gEval.lockedPage = -1;
   while (core::StackLevel() > gEval.baseLevel) core::Pop();
   gEval.cellColumn = gEval.cellRow = 0;
 }
@@ -1256,10 +1575,7 @@ void Spill() {
   }
 }
 
-void ApplyOperator(std::uint16_t code) {
-  if (gHandlers[0] == nullptr) installHandlers();
-  gHandlers[code & 0x1FF]();
-}
+void ApplyOperator(std::uint16_t code) { kOperationTable[code & 0x1FF].handler(); }
 
 void ConvertTopToInt() { ConvertToInt(topLevel()); }
 void ConvertTopToReal() { ConvertToReal(topLevel()); }
@@ -1274,337 +1590,6 @@ void PushCellValue(int column, int row) {
   store::FindCell(column, row);
   pushRecord();
 }
-
-// }====
-
-// {==== Storing results ==============================================================
-
-namespace {
-
-// The default style of a cell a formula creates.
-constexpr store::CellStyle kNewCellStyle = {0, 0x4200, 0};
-
-// Pops the top value into the current record, which is (column, row).
-void storeTopInCurrent(int column, int row) {
-  int l = topLevel();
-  std::int16_t kind = kindAt(l);
-  std::uint16_t flags = store::gCurrentCell.flags;
-  std::uint16_t kept = static_cast<std::uint16_t>(flags & ~(store::kValueStateMask));
-  bool text = store::isTextKind(flags);
-  auto numberKind = [&](std::uint16_t kindBits) {
-    if (text) store::DropText();
-    std::uint16_t f = static_cast<std::uint16_t>((kept & ~store::kKindMask) | kindBits);
-    if (store::isSpecialKind(flags)) f = static_cast<std::uint16_t>(f & ~store::kStyleMask);
-    store::WriteFlags(f);
-  };
-  switch (kind) {
-    case kInt:
-    case kLong:
-      numberKind(store::kKindLong);
-      store::WriteReal(0.0);
-      store::WriteLong(kind == kInt ? static_cast<std::int16_t>(gStack.word[l]) : gStack.longValue[l]);
-      break;
-    case kReal:
-    case kPending:
-      numberKind(store::kKindReal);
-      store::WriteReal(gStack.realValue[l]);
-      break;
-    case kString: {
-      if (!text) {
-        store::WriteReal(0.0);  // the payload held a number: no old text to give back
-        store::WriteFlags(static_cast<std::uint16_t>((kept & ~store::kKindMask) | store::kKindLabel));
-      } else {
-        store::WriteFlags(kept);
-      }
-      std::string_view value = stringAt(l);
-      store::StoreText(value.data(), static_cast<int>(value.size()), 0);
-      break;
-    }
-    case kNa:
-      store::WriteFlags(static_cast<std::uint16_t>(kept | store::kStateNa));
-      break;
-    default:  // ERR, and anything that is no value
-      store::WriteFlags(static_cast<std::uint16_t>(kept | store::kStateErr));
-      break;
-  }
-  core::Pop();
-  if (gEval.cellStored != nullptr) gEval.cellStored(column, row);
-}
-
-void StoreResultAt(CellPosition position, int column, int row) {
-  int l = topLevel();
-  std::int16_t kind = kindAt(l);
-  // Numbers into number cells, the common case, straight into the record.
-  if (kind == kReal || kind == kPending || kind == kInt || kind == kLong) {
-    bool isLong = kind == kInt || kind == kLong;
-    std::int32_t v = kind == kInt ? static_cast<std::int16_t>(gStack.word[l]) : gStack.longValue[l];
-    if (store::StoreNumberAt(position, isLong, v, gStack.realValue[l])) {
-      core::Pop();
-      if (gEval.cellStored != nullptr) gEval.cellStored(column, row);
-      return;
-    }
-  }
-  store::MakeCurrentAt(position);
-  storeTopInCurrent(column, row);
-}
-
-}  // namespace
-
-void StoreResult(int column, int row) {
-  store::FindCell(column, row);
-  if (!store::CellFound()) {
-    store::CreateCells(column, row, column, row, store::kKindReal);
-    store::FindCell(column, row);
-    store::gStyles.working = kNewCellStyle;
-    store::SetCellStyle();
-  }
-  storeTopInCurrent(column, row);
-}
-
-// }====
-
-// {==== Linking ======================================================================
-
-namespace {
-
-// The linked form of each code that has one, and back.
-struct LinkTable {
-  std::uint16_t linked[kOpCount];    // 0: the code has no linked form
-  std::uint16_t unlinked[kOpCount];  // 0: the code is no linked form
-};
-
-constexpr LinkTable buildLinkTable() {
-  LinkTable t{};
-  auto pair = [&t](int code, int linkedCode) {
-    t.linked[code] = static_cast<std::uint16_t>(linkedCode);
-    t.unlinked[linkedCode] = static_cast<std::uint16_t>(code);
-  };
-  pair(op::Cell, op::CellLinked);
-  pair(op::CellNum, op::CellNumLinked);
-  pair(op::CellTruth, op::CellTruthLinked);
-  pair(op::CellBegin, op::CellBeginLinked);
-  pair(op::CellBeginInt, op::CellBeginIntLinked);
-  pair(0x133, 0x137);
-  pair(0x135, 0x139);
-  pair(0x136, 0x13a);
-  for (int i = 0; i < 15; ++i) pair(0x11b + i, 0x1e7 + i);
-  pair(0x12b, 0x1f7);
-  return t;
-}
-constexpr LinkTable kLinks = buildLinkTable();
-
-// The place of an existing cell that is no run record, or offset -1.
-CellPosition placeOf(int column, int row) {
-  if (row > kMaxDeletedRow) return {0, -1};
-  store::FindCell(column, row);
-  if (!store::CellFound() || store::isRunRecord(store::gCurrentCell.flags)) return {0, -1};
-  return store::gCurrentCell.position;
-}
-
-// Links one item in place (its cell operand, and a cell block's folded one).
-void linkItem(std::uint8_t* item) {
-  std::uint16_t code = codeAt(item);
-  std::uint16_t linked = kLinks.linked[code];
-  if (opInfo(code).operands == Operands::CellBegin && (item[6] & 0x80) && !(item[6] & 0x40)) {
-    CellPosition p = placeOf(item[7] + 1, get16(item + 8));
-    if (p.offset >= 0) {
-      putLocation(item + 7, p);
-      item[6] |= 0x40;
-    }
-  }
-  if (linked == 0) return;
-  CellPosition p = placeOf(item[2] + 1, get16(item + 3));
-  if (p.offset < 0) return;
-  putLocation(item + 2, p);
-  put16(item, linked);
-}
-
-// The column and row a location stands for.
-void cellOfLocation(const std::uint8_t* operand, int* column, int* row) {
-  CellPosition p = locationAt(operand);
-  *column = store::ColumnOfPosition(p);
-  *row = get16(store::GetPageForReading(p.page) + p.offset + store::kRowOffset);
-}
-
-void unlinkItem(std::uint8_t* item) {
-  std::uint16_t code = codeAt(item);
-  if (opInfo(code).operands == Operands::CellBegin && (item[6] & 0xC0) == 0xC0) {
-    int column, row;
-    cellOfLocation(item + 7, &column, &row);
-    item[7] = static_cast<std::uint8_t>(column - 1);
-    put16(item + 8, static_cast<unsigned>(row));
-    item[6] &= static_cast<std::uint8_t>(~0x40);
-  }
-  std::uint16_t unlinked = kLinks.unlinked[code];
-  if (unlinked == 0) return;
-  int column, row;
-  cellOfLocation(item + 2, &column, &row);
-  item[2] = static_cast<std::uint8_t>(column - 1);
-  put16(item + 3, static_cast<unsigned>(row));
-  put16(item, unlinked);
-}
-
-// Visits every item of the chain, in place. The page being walked is locked:
-// the visit may look cells up.
-template <typename Visit>
-void walkChain(Visit visit) {
-  int page = gEval.chainFirstPage;
-  int offset = gEval.chainFirstOffset;
-  store::LockPage(page);
-  for (;;) {
-    std::uint8_t* item = store::GetPageForUpdate(page) + offset;
-    std::uint16_t code = codeAt(item);
-    if (code == op::ChainEnd) break;
-    if (code == op::Eof) {
-      store::UnlockPage(page);
-      page = get16(item + 2);
-      offset = 0;
-      store::LockPage(page);
-      continue;
-    }
-    int length = itemLength(item);
-    visit(item);
-    offset += length;
-  }
-  store::UnlockPage(page);
-}
-
-void linkBlock(std::uint8_t* block, int length) {
-  for (int at = 0; at < length;) {
-    int n = itemLength(block + at);
-    linkItem(block + at);
-    at += n;
-  }
-}
-
-}  // namespace
-
-void LinkChain() {
-  walkChain(linkItem);
-  gEval.chainLinked = true;
-}
-
-void UnlinkChain() {
-  if (!gEval.chainLinked) return;
-  gEval.chainLinked = false;  // first: looking cells up here must not come back
-  walkChain(unlinkItem);
-}
-
-void LinkLoadedFormula(const std::uint8_t* block, int length, int column, int row) {
-  // The sheet cell is calculated; the formula record holds the block.
-  store::FindCell(column, row);
-  if (!store::CellFound()) {
-    store::CreateCells(column, row, column, row, static_cast<std::uint16_t>(store::kKindReal | store::kStateEmpty));
-    store::FindCell(column, row);
-  }
-  store::WriteFlags(static_cast<std::uint16_t>(store::gCurrentCell.flags | store::kCalculatedBit));
-  int recordColumn = formulaColumn(column);
-  store::FindCell(recordColumn, row);
-  if (!store::CellFound()) {
-    store::CreateCells(recordColumn, row, recordColumn, row,
-                       static_cast<std::uint16_t>(store::kKindSpecial | store::kLongDataBit));
-  }
-
-  // The block goes where the chain ends, over its CHAINEND; a block that
-  // does not fit the page (with room for an EOF) starts a new page.
-  int page = store::gCellStore.chainWritePage;
-  int offset = store::gCellStore.chainWriteOffset;
-  constexpr int kContinuation = 4;
-  if (offset + length + kContinuation > store::kPageUsable) {
-    int next = store::AllocateHighPage();
-    std::uint8_t* old = store::GetPageForUpdate(page) + offset;
-    put16(old, op::Eof);
-    put16(old + 2, static_cast<unsigned>(next));
-    page = next;
-    offset = 0;
-  }
-  std::uint8_t* bytes = store::GetPageForUpdate(page) + offset;
-  std::memcpy(bytes, block, static_cast<std::size_t>(length));
-  put16(bytes + length, op::ChainEnd);
-  store::gCellStore.chainWritePage = page;
-  store::gCellStore.chainWriteOffset = offset + length;
-  gEval.chainEndPage = page;
-  gEval.chainEndOffset = offset + length;
-  gEval.restartPage = page;
-  gEval.restartOffset = offset + length;
-  ++gEval.blockCount;
-
-  store::FindCell(recordColumn, row);
-  store::SetLongData(length, offset, page);
-  if (gEval.chainLinked) {
-    store::LockPage(page);
-    linkBlock(store::GetPageForUpdate(page) + offset, length);
-    store::UnlockPage(page);
-  }
-}
-
-// }====
-
-// {==== Row renumbering ==============================================================
-
-namespace {
-
-bool isCellOperandCode(std::uint16_t code) {
-  return code == op::Cell || code == op::CellTruth || code == op::CellNum || (code >= 0x11b && code <= 0x129) ||
-         code == 0x12b || code == 0x133 || code == 0x135 || code == 0x136 ||
-         (code >= op::AggCell && code <= op::AggCell + 4) || code == op::StoreCopy;
-}
-
-bool isRangeOperandCode(std::uint16_t code) {
-  return code == op::Range || code == op::DbRange || code == op::CritRange || code == op::AppRange;
-}
-
-void adjustRange(std::uint8_t* operand, bool insert, int a, int b, int sheetLastRow) {
-  int first = static_cast<std::int16_t>(get16(operand + 2));
-  int last = static_cast<std::int16_t>(get16(operand + 4));
-  if (insert) {
-    store::AdjustSpanForInsert(first, last, a, b);
-  } else {
-    store::AdjustSpanForDelete(first, last, a, b, sheetLastRow);
-  }
-  put16(operand + 2, static_cast<unsigned>(first));
-  put16(operand + 4, static_cast<unsigned>(last));
-}
-
-void renumber(bool insert, int a, int b) {
-  UnlinkChain();
-  int k = b - a + 1;
-  int sheetLastRow = store::gCellStore.sheetLastRow;
-  auto newRow = [&](int row, bool* gone) {
-    *gone = false;
-    if (row > kMaxDeletedRow) return row;
-    if (insert) return row >= a ? row + k : row;
-    if (row < a) return row;
-    if (row <= b) {
-      *gone = true;
-      return row;
-    }
-    return row - k;
-  };
-  walkChain([&](std::uint8_t* item) {
-    std::uint16_t code = codeAt(item);
-    if (opInfo(code).operands == Operands::CellBegin && (item[6] & 0x80)) {
-      bool gone = false;
-      int row = newRow(get16(item + 8), &gone);
-      put16(item + 8, static_cast<unsigned>(gone ? kMaxDeletedRow + 1 : row));
-    } else if (isCellOperandCode(code)) {
-      bool gone = false;
-      int row = newRow(get16(item + 3), &gone);
-      if (gone) {
-        put16(item, op::CellErr);  // the reference was deleted: it gives ERR
-      } else {
-        put16(item + 3, static_cast<unsigned>(row));
-      }
-    } else if (isRangeOperandCode(code)) {
-      adjustRange(item + 2, insert, a, b, sheetLastRow);
-    }
-  });
-}
-
-}  // namespace
-
-void RenumberRowsForInsert(int a, int b) { renumber(true, a, b); }
-void RenumberRowsForDelete(int a, int b) { renumber(false, a, b); }
 
 // }====
 

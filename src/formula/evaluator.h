@@ -20,6 +20,7 @@
 
 #include <cstdint>
 
+#include "store/cell_store.h"
 #include "store/range_address.h"
 
 namespace formula {
@@ -29,6 +30,15 @@ constexpr int kMaxDeletedRow = 32000;  // a row above this in a cell operand is 
 // How the chain runs its cell blocks: every one, or (scan) only those that
 // refer to a changed cell or call a volatile function (changed_cells.h).
 enum class CalcMode : std::uint8_t { Full, Scan };
+
+// The value of the cell block last begun, stored into its cell when the next
+// block begins or the chain ends.
+struct PendingCell {
+  bool set;                      // a block's value waits to be stored
+  int column, row;               // its cell
+  store::CellPosition position;  // the cell's record: from the header when linked, else once stored
+  bool linked;                   // the block's header was linked
+};
 
 struct EvaluatorState {
   const std::uint8_t* pc;          // the next item to run
@@ -41,6 +51,7 @@ struct EvaluatorState {
   store::RangeAddress criteriaRange;
   int recordOffset;                // rows added to record-relative references
   bool faulted;                    // a floating-point fault happened in this run
+  int nesting;                     // standalone runs in progress
   // The chain.
   bool chainLinked;                // cell operands hold record places
   int chainFirstPage;              // where the chain starts
@@ -53,11 +64,15 @@ struct EvaluatorState {
   CalcMode mode;                   // full outside a recalculation
   bool stopRequested;              // ends the pass once the current cell's value is stored
   long blocksEvaluated;            // cell blocks evaluated (not skipped) since the reset
+  const std::uint8_t* pageBase;    // the start of the chain page being run
+  int lockedPage;                  // the chain page locked while it runs, -1 outside a chain run
+  PendingCell pending;             // the block begun last, whose value is not stored yet
   void (*cellStored)(int column, int row);  // told of every value the chain stores
 };
 extern EvaluatorState gEval;
 
-// An empty chain (a lone CHAINEND at the chain's write position), no ranges.
+// An empty chain (a lone CHAINEND at the chain's write position), no ranges,
+// no run in progress; the accumulators and the @functions are reset too.
 void ResetEvaluator();
 
 // Runs standalone code that ends with FEND, above the current stack top; on
@@ -96,7 +111,7 @@ void Spill();
 // two values with "=" this way).
 void ApplyOperator(std::uint16_t code);
 
-// ---- The chain ---------------------------------------------------------------------
+// ---- The chain's upkeep (chain.cpp) ------------------------------------------------
 
 // Appends one cell block (CELLBEGIN header and code) to the chain as the
 // formula record of (column, row) of a sheet cell, linking its operands.

@@ -20,9 +20,11 @@
 //   AppCount  one byte: the argument count - 1
 //   Filler3   three bytes that are not used
 //
-// The table gives every code 0x000 to 0x1FF its name, operand layout, argument
-// count (255 = any number), string-argument mask (bit 0 = first argument) and
-// whether SPILL comes before it; code can be walked with it without running.
+// The operation table gives every code 0x000 to 0x1FF its name, operand
+// layout, argument count (255 = any number), string-argument mask (bit 0 =
+// first argument), whether SPILL comes before it, and the evaluator's handler
+// that runs it; code can be walked with it without running. It is one
+// constant table, defined beside the handlers in evaluator.cpp.
 #pragma once
 
 #include <array>
@@ -37,15 +39,24 @@ enum class Operands : std::uint8_t {
   None, Real, Int, Long, String, Cell, Location, Range, Page, CellBegin, Choose, AppCount, Distance, Filler3,
 };
 
+// Runs one operation, the evaluator's code pointer just past its code (it
+// takes the operands); false ends the run.
+using OpHandler = bool (*)();
+
+// One row of the operation table. The rows are written with the first
+// columns up to the last that is not 0; operandBytes is worked out from the
+// layout.
 struct OpInfo {
-  std::string_view name;  // "+", "CELL", "@SUM" ...; empty for codes without a name
-  Operands operands;      // what follows the code
-  std::uint8_t argCount;  // values taken from the stack (functions: as written), 255 any
-  std::uint8_t stringArgs;  // arguments that must be strings
-  bool spill;             // SPILL is emitted before it
-  std::uint8_t rangeArgs; // of the arguments, those passed in the range registers, not the stack
-  bool isVolatile;        // a formula holding it is evaluated in every recalculation
-  std::int8_t operandBytes;  // the operands' length when fixed, else -1
+  std::uint16_t code;             // the row's own code: row i is code i
+  std::string_view name;          // "+", "CELL", "@SUM" ...; empty for codes without a name
+  Operands operands;              // what follows the code
+  OpHandler handler;              // what runs it
+  std::uint8_t argCount = 0;      // values taken from the stack (functions: as written), 255 any
+  std::uint8_t stringArgs = 0;    // arguments that must be strings
+  bool spill = false;             // SPILL is emitted before it
+  std::uint8_t rangeArgs = 0;     // of the arguments, those passed in the range registers, not the stack
+  bool isVolatile = false;        // a formula holding it is evaluated in every recalculation
+  std::int8_t operandBytes = 0;   // the operands' length when fixed, else -1
 };
 
 constexpr int kOpCount = 0x200;
@@ -98,7 +109,7 @@ constexpr std::uint16_t Na = 0x1f, Err = 0x20, Abs = 0x21, Int = 0x22, Sqrt = 0x
                         Sln = 0x77, Syd = 0x78, Ddb = 0x79;
 }  // namespace fn
 
-// The table, indexed by code.
+// The table, indexed by code (evaluator.cpp).
 extern const std::array<OpInfo, kOpCount> kOperationTable;
 inline const std::array<OpInfo, kOpCount>& opTable() { return kOperationTable; }
 inline const OpInfo& opInfo(std::uint16_t code) { return kOperationTable[code & 0x1FF]; }
@@ -127,5 +138,15 @@ inline int itemLength(const std::uint8_t* item) {
 // the block, and it holds nothing that only linking or the chain writes
 // (linked operands, chain pages and ends, backward jumps).
 bool CheckFormulaBlock(const std::uint8_t* block, int length, int column, int row);
+
+// The longest block CheckFormulaBlock takes.
+constexpr int kMaxCheckedBlock = 16383;
+
+// What CheckFormulaBlock works with. It keeps nothing from one check to the
+// next: the marks are cleared for each block, so there is nothing to reset.
+struct CodeCheckState {
+  std::uint8_t itemStart[kMaxCheckedBlock + 1];  // 1 where an item of the block being checked begins
+};
+extern CodeCheckState gCodeCheck;
 
 }  // namespace formula

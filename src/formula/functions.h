@@ -12,8 +12,15 @@
 
 namespace formula {
 
-// Fills the table of computations; called when the evaluator is reset.
-void InstallFunctions();
+// What the @functions keep from one call to the next.
+struct FunctionsState {
+  std::uint64_t random[4];  // the state of @RAND's generator (xoshiro256**), never all zero
+};
+extern FunctionsState gFunctions;
+
+// Seeds @RAND's generator from the time of day; called when the evaluator is
+// reset.
+void ResetFunctions();
 
 // Runs @function `code` on the `argumentCount` arguments it has on the stack.
 void RunFunction(std::uint16_t code, int argumentCount);

@@ -102,14 +102,12 @@ void body(int first, int count) {
 
 }  // namespace
 
-void InstallDatabaseFunctions() {
-  SetFunctionBody(fn::Dsum, body<op::Sum, AccumulatorStart::Sum, op::kAggSum>);
-  SetFunctionBody(fn::Davg, body<op::Avg, AccumulatorStart::Sum, op::kAggSum>);
-  SetFunctionBody(fn::Dcount, body<op::Count, AccumulatorStart::Sum, op::kAggCount>);
-  SetFunctionBody(fn::Dmin, body<op::Min, AccumulatorStart::Min, op::kAggMin>);
-  SetFunctionBody(fn::Dmax, body<op::Max, AccumulatorStart::Max, op::kAggMax>);
-  SetFunctionBody(fn::Dvar, body<op::Var, AccumulatorStart::Sum, op::kAggVariance>);
-  SetFunctionBody(fn::Dstd, body<op::Std, AccumulatorStart::Sum, op::kAggVariance>);
-}
+void functionDsum(int first, int count) { body<op::Sum, AccumulatorStart::Sum, op::kAggSum>(first, count); }
+void functionDavg(int first, int count) { body<op::Avg, AccumulatorStart::Sum, op::kAggSum>(first, count); }
+void functionDcount(int first, int count) { body<op::Count, AccumulatorStart::Sum, op::kAggCount>(first, count); }
+void functionDmin(int first, int count) { body<op::Min, AccumulatorStart::Min, op::kAggMin>(first, count); }
+void functionDmax(int first, int count) { body<op::Max, AccumulatorStart::Max, op::kAggMax>(first, count); }
+void functionDvar(int first, int count) { body<op::Var, AccumulatorStart::Sum, op::kAggVariance>(first, count); }
+void functionDstd(int first, int count) { body<op::Std, AccumulatorStart::Sum, op::kAggVariance>(first, count); }
 
 }  // namespace formula

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "formula/date_time.h"
-#include "formula/formula_code.h"
 #include "formula/function_support.h"
 #include "formula/values.h"
 #include "platform/clock.h"
@@ -29,6 +28,8 @@ bool intArguments(int first, int count) {
 
 int intAt(int level) { return static_cast<int>(realAt(level)); }
 
+}  // namespace
+
 // @DATE(y, m, d): LONG serial; y 0 .. 199, m 1 .. 12, d within the month.
 void functionDate(int first, int count) {
   if (!intArguments(first, count)) return;
@@ -52,6 +53,8 @@ void functionNow(int first, int) {
   }
 }
 
+namespace {
+
 // @DAY, @MONTH, @YEAR: the serial truncated; outside 0 .. 73050 ERR.
 void datePart(int first, int part) {
   if (std::int16_t error = ArgumentError(first, 1)) {
@@ -66,6 +69,9 @@ void datePart(int first, int part) {
   }
   ResultInt(first, part == 0 ? date.day : part == 1 ? date.month : date.year);
 }
+
+}  // namespace
+
 void functionDay(int first, int) { datePart(first, 0); }
 void functionMonth(int first, int) { datePart(first, 1); }
 void functionYear(int first, int) { datePart(first, 2); }
@@ -80,6 +86,8 @@ void functionTime(int first, int count) {
     ResultReal(first, SecondsToFraction(seconds));
   }
 }
+
+namespace {
 
 // @HOUR, @MINUTE, @SECOND: parts of the REAL's time of day (to the nearest
 // second); INT, LONG and string arguments have none and give 0; NA and ERR
@@ -102,6 +110,9 @@ void timePart(int first, int part) {
   ClockTime t = TimeOfDay(value);
   ResultInt(first, part == 0 ? t.hour : part == 1 ? t.minute : t.second);
 }
+
+}  // namespace
+
 void functionHour(int first, int) { timePart(first, 0); }
 void functionMinute(int first, int) { timePart(first, 1); }
 void functionSecond(int first, int) { timePart(first, 2); }
@@ -136,22 +147,6 @@ void functionTimeValue(int first, int) {
   } else {
     ResultReal(first, SecondsToFraction(seconds));
   }
-}
-
-}  // namespace
-
-void InstallDateTimeFunctions() {
-  SetFunctionBody(fn::Date, functionDate);
-  SetFunctionBody(fn::Now, functionNow);
-  SetFunctionBody(fn::Day, functionDay);
-  SetFunctionBody(fn::Month, functionMonth);
-  SetFunctionBody(fn::Year, functionYear);
-  SetFunctionBody(fn::Time, functionTime);
-  SetFunctionBody(fn::Hour, functionHour);
-  SetFunctionBody(fn::Minute, functionMinute);
-  SetFunctionBody(fn::Second, functionSecond);
-  SetFunctionBody(fn::DateValue, functionDateValue);
-  SetFunctionBody(fn::TimeValue, functionTimeValue);
 }
 
 }  // namespace formula

@@ -15,7 +15,6 @@
 #include <utility>
 
 #include "core/string_stack.h"
-#include "formula/formula_code.h"
 #include "formula/function_support.h"
 #include "formula/values.h"
 #include "store/cell_store.h"
@@ -34,6 +33,8 @@ bool finiteOrErr(int first, double v) {
 // {==== Annuities and growth ======================================================
 
 constexpr double kMaxPaymentExponent = 700;  // n·ln(1+r) above this: (1+r)^n is taken as infinite
+
+}  // namespace
 
 // @PMT(p, r, n): the payment that repays p in n periods at rate r.
 void functionPmt(int first, int) {
@@ -85,6 +86,8 @@ void functionRate(int first, int) {
   ResultReal(first, std::pow(ratio, inverse) - 1);
 }
 
+namespace {
+
 // ln(x) / ln(1 + r), the periods of a growth by the factor x; a logarithm of a
 // number that is not positive, or a rate of 0, is a fault.
 void periodsOfGrowth(int first, double x, double r) {
@@ -95,6 +98,8 @@ void periodsOfGrowth(int first, double x, double r) {
   }
   ResultReal(first, std::log(x) / std::log(1 + r));
 }
+
+}  // namespace
 
 // @TERM(pmt, r, fv): the payments of pmt that reach fv, ln(1 + fv·r/pmt) / ln(1 + r).
 void functionTerm(int first, int) {
@@ -157,6 +162,8 @@ void functionDdb(int first, int) {
 
 // {==== Cash flows from a range ====================================================
 
+namespace {
+
 // The current range with its corners in order; false when it is invalid (an
 // address text that was not one leaves zeros).
 bool cashFlowRange(store::RangeAddress& r) {
@@ -205,6 +212,8 @@ CashFlow readCashFlow(int column, int row) {
 // The largest magnitude of log2 of d^n, over a range of n periods, that @NPV
 // takes: beyond it d^n leaves the normal range of a double.
 constexpr double kMaxNpvExponent = 1022;
+
+}  // namespace
 
 // @NPV(rate, r): the flows of the range discounted by d = 1/(1 + rate), the
 // one at the i-th address (from 1, row by row) by d^i. Blank and label cells
@@ -259,6 +268,8 @@ void functionNpv(int first, int) {
 }
 
 // {---- @IRR
+
+namespace {
 
 // The flows after CF0 are kept, in the order of their periods, in the free
 // part of the string stack's text area, one record each:
@@ -339,6 +350,8 @@ constexpr double kRestartRate = -1.4426950408889634;  // -log2(e)
 // the count of large steps carried in, which is 0 to 4. After five restarts
 // the sixth would repeat the run of an earlier one, which did not converge.
 constexpr int kMaxRestarts = 5;
+
+}  // namespace
 
 // @IRR(guess, r): the rate at which the flows of the range have a net present
 // value of 0, by Newton steps from the guess (see the loop below). CF0, the
@@ -462,21 +475,5 @@ void functionIrr(int first, int) {
 // }----
 
 // }====
-
-}  // namespace
-
-void InstallFinancialFunctions() {
-  SetFunctionBody(fn::Pmt, functionPmt);
-  SetFunctionBody(fn::Pv, functionPv);
-  SetFunctionBody(fn::Fv, functionFv);
-  SetFunctionBody(fn::Npv, functionNpv);
-  SetFunctionBody(fn::Irr, functionIrr);
-  SetFunctionBody(fn::Rate, functionRate);
-  SetFunctionBody(fn::Term, functionTerm);
-  SetFunctionBody(fn::Cterm, functionCterm);
-  SetFunctionBody(fn::Sln, functionSln);
-  SetFunctionBody(fn::Syd, functionSyd);
-  SetFunctionBody(fn::Ddb, functionDdb);
-}
 
 }  // namespace formula

@@ -155,6 +155,8 @@ void lookup(int first, bool vertical) {
   }
 }
 
+}  // namespace
+
 void functionVlookup(int first, int) { lookup(first, true); }
 void functionHlookup(int first, int) { lookup(first, false); }
 
@@ -224,6 +226,8 @@ void functionN(int first, int) {
 
 // ---- @CELL, @CELLPOINTER ----
 
+namespace {
+
 constexpr int kMaxAttributeLength = 255;
 
 // The attribute asked for at `first` about the cell (column, row).
@@ -289,6 +293,8 @@ void cellAttribute(int first, int column, int row) {
   }
 }
 
+}  // namespace
+
 void functionCell(int first, int) {
   store::RangeAddress t;
   if (!tableOf(t)) {
@@ -331,6 +337,8 @@ void functionIndirect(int first, int) {
 
 // ---- @APP ----
 
+namespace {
+
 // An application routine finds its arguments at levels first .. first +
 // count - 1 (first is the routine's name or number, the rest are its own)
 // and must push exactly one value, its result.
@@ -358,6 +366,8 @@ constexpr AppEntry kAppRoutines[] = {
     {"GGGDUMMY", placeholderRoutine}, {"HHHDUMMY", placeholderRoutine}, {"IIIDUMMY", placeholderRoutine},
     {"JJJDUMMY", placeholderRoutine},
 };
+
+}  // namespace
 
 // A string names a routine (in capitals, cut to 8 characters); a number
 // would select a numbered routine, of which there are none. An NA or ERR
@@ -388,22 +398,6 @@ void functionApp(int first, int count) {
     return;
   }
   ResultKind(first, kErr);
-}
-
-}  // namespace
-
-void InstallLookupFunctions() {
-  SetFunctionBody(fn::Vlookup, functionVlookup);
-  SetFunctionBody(fn::Hlookup, functionHlookup);
-  SetFunctionBody(fn::Index, functionIndex);
-  SetFunctionBody(fn::Cols, functionCols);
-  SetFunctionBody(fn::Rows, functionRows);
-  SetFunctionBody(fn::S, functionS);
-  SetFunctionBody(fn::N, functionN);
-  SetFunctionBody(fn::Cell, functionCell);
-  SetFunctionBody(fn::CellPointer, functionCellPointer);
-  SetFunctionBody(fn::Indirect, functionIndirect);
-  SetFunctionBody(fn::App, functionApp);
 }
 
 }  // namespace formula

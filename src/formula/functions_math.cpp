@@ -13,10 +13,9 @@
 
 #include "core/string_stack.h"
 #include "formula/evaluator.h"
-#include "formula/formula_code.h"
 #include "formula/function_support.h"
+#include "formula/functions.h"
 #include "formula/values.h"
-#include "platform/clock.h"
 
 namespace formula {
 namespace {
@@ -29,13 +28,8 @@ constexpr int kMaxRoundPlaces = 15;      // @ROUND takes -15 .. 15 places
 constexpr double kPowersOfTen[kMaxRoundPlaces + 1] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
-// The generator of @RAND: xoshiro256** over a state seeded once, from the
-// time of day, through splitmix64.
-struct RandomState {
-  std::uint64_t s[4];  // the generator's state, never all zero
-};
-RandomState gRandom;
-
+// The generator of @RAND: xoshiro256** over the state in gFunctions, seeded
+// through splitmix64.
 std::uint64_t splitMix(std::uint64_t& x) {
   std::uint64_t z = (x += 0x9E3779B97F4A7C15u);
   z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
@@ -43,12 +37,8 @@ std::uint64_t splitMix(std::uint64_t& x) {
   return z ^ (z >> 31);
 }
 
-void seedRandom(std::uint64_t seed) {
-  for (std::uint64_t& word : gRandom.s) word = splitMix(seed);
-}
-
 std::uint64_t nextRandom() {
-  std::uint64_t* s = gRandom.s;
+  std::uint64_t* s = gFunctions.random;
   std::uint64_t result = std::rotl(s[1] * 5, 7) * 9;
   std::uint64_t t = s[1] << 17;
   s[2] ^= s[0];
@@ -95,17 +85,6 @@ void logarithm(int x, int) {
   ResultReal(x, Decimal ? std::log10(v) : std::log(v));
 }
 
-// @EXP(x): above 700 gives ERR.
-void functionExp(int x, int) {
-  if (errorArgument(x, 1)) return;
-  double v = NumberAt(x);
-  if (v > kMaxExpArgument) {
-    ResultKind(x, kErr);
-    return;
-  }
-  ResultReal(x, std::exp(v));
-}
-
 // @ASIN(x), @ACOS(x): x is made a REAL; outside -1 .. 1 gives ERR.
 template <bool Sine>
 void arcOfRatio(int x, int) {
@@ -116,6 +95,29 @@ void arcOfRatio(int x, int) {
     return;
   }
   ResultReal(x, Sine ? std::asin(v) : std::acos(v));
+}
+
+}  // namespace
+
+void functionSin(int x, int count) { realOfOne<sine>(x, count); }
+void functionCos(int x, int count) { realOfOne<cosine>(x, count); }
+void functionTan(int x, int count) { realOfOne<tangent>(x, count); }
+void functionAtan(int x, int count) { realOfOne<arcTangent>(x, count); }
+void functionSqrt(int x, int count) { realOfOne<squareRoot>(x, count); }
+void functionLog(int x, int count) { logarithm<true>(x, count); }
+void functionLn(int x, int count) { logarithm<false>(x, count); }
+void functionAsin(int x, int count) { arcOfRatio<true>(x, count); }
+void functionAcos(int x, int count) { arcOfRatio<false>(x, count); }
+
+// @EXP(x): above 700 gives ERR.
+void functionExp(int x, int) {
+  if (errorArgument(x, 1)) return;
+  double v = NumberAt(x);
+  if (v > kMaxExpArgument) {
+    ResultKind(x, kErr);
+    return;
+  }
+  ResultReal(x, std::exp(v));
 }
 
 // }====
@@ -161,6 +163,8 @@ void functionInt(int x, int) {
   }
 }
 
+namespace {
+
 // |x| scaled by 10^places, rounded with halves up, scaled back, with the sign
 // of x: floor(|x|·10^n + 0.5) / 10^n. The half is compared with the fraction
 // rather than added, so that no rounding of the sum carries a value just
@@ -176,6 +180,8 @@ double roundToPlaces(double x, int places) {
   r = places >= 0 ? r / p : r * p;
   return (x < 0 ? -r : r) + 0.0;
 }
+
+}  // namespace
 
 // @ROUND(x, n): n made an INT, -15 .. 15, else ERR. INT and LONG stay as
 // they are for n >= 0; a string counts as INT 0.
@@ -247,31 +253,8 @@ void functionIsNumber(int v, int) {
 
 // }====
 
-}  // namespace
-
-void InstallMathFunctions() {
-  seedRandom(platform::clockSeed());
-  SetFunctionBody(fn::Abs, functionAbs);
-  SetFunctionBody(fn::Int, functionInt);
-  SetFunctionBody(fn::Sqrt, realOfOne<squareRoot>);
-  SetFunctionBody(fn::Log, logarithm<true>);
-  SetFunctionBody(fn::Ln, logarithm<false>);
-  SetFunctionBody(fn::Pi, functionPi);
-  SetFunctionBody(fn::Sin, realOfOne<sine>);
-  SetFunctionBody(fn::Cos, realOfOne<cosine>);
-  SetFunctionBody(fn::Tan, realOfOne<tangent>);
-  SetFunctionBody(fn::Atan2, functionAtan2);
-  SetFunctionBody(fn::Atan, realOfOne<arcTangent>);
-  SetFunctionBody(fn::Asin, arcOfRatio<true>);
-  SetFunctionBody(fn::Acos, arcOfRatio<false>);
-  SetFunctionBody(fn::Exp, functionExp);
-  SetFunctionBody(fn::Mod, functionMod);
-  SetFunctionBody(fn::IsNa, functionIsNa);
-  SetFunctionBody(fn::IsErr, functionIsErr);
-  SetFunctionBody(fn::Rand, functionRand);
-  SetFunctionBody(fn::Round, functionRound);
-  SetFunctionBody(fn::IsNumber, functionIsNumber);
-  SetFunctionBody(fn::IsString, functionIsString);
+void SeedRandom(std::uint64_t seed) {
+  for (std::uint64_t& word : gFunctions.random) word = splitMix(seed);
 }
 
 }  // namespace formula

@@ -11,9 +11,9 @@
 
 #include "core/number_format.h"
 #include "core/string_stack.h"
-#include "formula/compiler.h"
 #include "formula/formula_code.h"
 #include "formula/function_support.h"
+#include "formula/number_text.h"
 #include "formula/values.h"
 
 namespace formula {
@@ -65,6 +65,8 @@ void resultChecked(int first, std::string_view text) {
   }
 }
 
+}  // namespace
+
 // @LENGTH(s): INT number of characters.
 void functionLength(int first, int count) {
   if (!stringArguments(fn::Length, first, count)) return;
@@ -108,7 +110,7 @@ void functionChar(int first, int count) {
 }
 
 // @CODE(s): INT code of the first character; "" gives ERR.
-void functionCode(int first, int count) {
+void functionCharCode(int first, int count) {
   if (!stringArguments(fn::Code, first, count)) return;
   std::string_view s = stringAt(first);
   if (s.empty()) {
@@ -167,6 +169,8 @@ void functionLower(int first, int count) {
   ResultString(first, out);
 }
 
+namespace {
+
 // The n of @LEFT and @RIGHT: truncated toward zero, any size; -1 when it is
 // negative (ERR).
 std::size_t takeCount(int level, std::size_t length) {
@@ -174,6 +178,8 @@ std::size_t takeCount(int level, std::size_t length) {
   if (!(n >= 0)) return static_cast<std::size_t>(-1);
   return n >= static_cast<double>(length) ? length : static_cast<std::size_t>(n);
 }
+
+}  // namespace
 
 // @LEFT(s, n), @RIGHT(s, n): the first, the last n characters; all of s when
 // n is its length or more; a negative n gives ERR.
@@ -280,28 +286,6 @@ void functionString(int first, int count) {
   char text[40];
   int length = core::formatValue(value, 0, format, 40, text);
   ResultString(first, std::string_view(text, static_cast<std::size_t>(length)));
-}
-
-}  // namespace
-
-void InstallTextFunctions() {
-  SetFunctionBody(fn::Length, functionLength);
-  SetFunctionBody(fn::Value, functionValue);
-  SetFunctionBody(fn::Mid, functionMid);
-  SetFunctionBody(fn::Char, functionChar);
-  SetFunctionBody(fn::Code, functionCode);
-  SetFunctionBody(fn::Find, functionFind);
-  SetFunctionBody(fn::Repeat, functionRepeat);
-  SetFunctionBody(fn::Upper, functionUpper);
-  SetFunctionBody(fn::Lower, functionLower);
-  SetFunctionBody(fn::Left, functionLeft);
-  SetFunctionBody(fn::Right, functionRight);
-  SetFunctionBody(fn::Replace, functionReplace);
-  SetFunctionBody(fn::Proper, functionProper);
-  SetFunctionBody(fn::Trim, functionTrim);
-  SetFunctionBody(fn::Clean, functionClean);
-  SetFunctionBody(fn::Exact, functionExact);
-  SetFunctionBody(fn::String, functionString);
 }
 
 }  // namespace formula

@@ -72,6 +72,26 @@ TEST(Listing, EveryOperandLayout) {
             "0059 FEND\n");
 }
 
+// A fused code is listed as its push and its operator, with the push's operand.
+TEST(Listing, FusedCodesNameTheirPushAndOperator) {
+  CodeBuilder c;
+  c.w(0x114).real(1.5);            // a constant, then "*"
+  c.w(0x16f).w(10);                // INT, then ">"
+  c.w(0x13e).w(3);                 // INT, then the mirrored "^"
+  c.w(0x11c).b(0).w(1);            // a cell, then "+"
+  c.w(0x1b1).b(1).w(2);            // a record-relative cell, then the negation
+  c.w(0x1f7).b(2).w(36 * 4);       // a linked cell, then "&"
+  c.w(0x117).w(1).b('x');          // a text, then "&"
+  EXPECT_EQ(ListCode(c.bytes),
+            "0000 REAL# * 1.5\n"
+            "000A INT > 10\n"
+            "000E INT RPOW 3\n"
+            "0012 CELL + A1\n"
+            "0017 CELLREL NEG B2\n"
+            "001C LCELL & page 2 offset 36\n"
+            "0021 STR & \"x\"\n");
+}
+
 TEST(Listing, CodeEndingInsideAnItemStopsThere) {
   CodeBuilder c;
   c.w(op::Int).w(1).w(op::Str).w(10).b('x');

@@ -10,6 +10,7 @@
 #include "core/string_stack.h"
 #include "formula/code_listing.h"
 #include "formula/compiler.h"
+#include "formula/number_text.h"
 #include "formula/value_text.h"
 #include "store/cell_store.h"
 #include "store/ranges.h"

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/string_stack.h"
+#include "formula/chain.h"
 #include "formula/code_writer.h"
 #include "formula/evaluator.h"
 #include "formula/formula_code.h"
@@ -77,6 +78,80 @@ TEST_F(Evaluator, ArithmeticTypes) {
       {Code().integer(4).code(0x110).word(5), "INT 9"},  // fused: push INT 5, then "+"
   };
   for (Case& c : cases) EXPECT_EQ(run(c.code), c.expected);
+}
+
+// The dispatch loop calls the handler of whatever code it meets: every code
+// has one, and its row is its own.
+TEST(OperationTable, EveryCodeHasItsRowAndAHandler) {
+  for (int code = 0; code < kOpCount; ++code) {
+    const OpInfo& info = opInfo(static_cast<std::uint16_t>(code));
+    EXPECT_EQ(info.code, code);
+    EXPECT_NE(info.handler, nullptr) << "code " << code;
+  }
+}
+
+// Every fused code of the operation table ("CELL +", "INT <=", "LCELL RSUB"
+// ...) gives what its push followed by its plain operator gives, for left
+// values and operands that tell the operators apart.
+TEST_F(Evaluator, EveryFusedCodeIsItsPushThenItsOperator) {
+  storetest::putReal(1, 1, 2);
+  storetest::putReal(1, 2, 0);
+  storetest::putReal(1, 3, 2);
+  gEval.recordOffset = 1;  // CELLREL reads the row below
+  store::FindCell(1, 1);
+  const store::CellPosition two = store::gCurrentCell.position;
+  store::FindCell(1, 2);
+  const store::CellPosition zero = store::gCurrentCell.position;
+  // The push item of each prefix, its operand 2 or 0 (the text "cd" for STR).
+  auto push = [&](std::string_view prefix, bool isTwo) {
+    Code c;
+    if (prefix == "REAL#") c.real(isTwo ? 2.0 : 0.0);
+    if (prefix == "LONG") c.longValue(isTwo ? 2 : 0);
+    if (prefix == "INT") c.integer(isTwo ? 2 : 0);
+    if (prefix == "STR") c.text("cd");
+    if (prefix == "CELL") c.cell(1, isTwo ? 1 : 2);
+    if (prefix == "CELLREL") c.cell(1, isTwo ? 2 : 1, op::CellRel);
+    if (prefix == "LCELL") {
+      c.code(op::CellLinked).cellOperand(1, 1);
+      PutLocation(c.bytes.data() + 2, isTwo ? two : zero);
+    }
+    return c;
+  };
+  // The plain operator a fused name ends in: "NEG" is the negation, and a
+  // binary one takes one value more than its fused form.
+  auto plainCode = [](std::string_view name, int fusedArgs) -> int {
+    if (name == "NEG") return op::Negate;
+    for (int code : {0x08, 0x09, 0x0a, 0x0b, 0x0c, 0x0d, 0x0e, 0x0f, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x18,
+                     0x10a, 0x10c, 0x10d}) {
+      const OpInfo& info = opInfo(static_cast<std::uint16_t>(code));
+      if (info.name == name && info.argCount == fusedArgs + 1) return code;
+    }
+    return -1;
+  };
+  int fused = 0;
+  for (const OpInfo& info : opTable()) {
+    std::size_t blank = info.name.find(' ');
+    if (blank == std::string_view::npos || info.name.starts_with("AGG")) continue;
+    std::string_view prefix = info.name.substr(0, blank);
+    int plain = plainCode(info.name.substr(blank + 1), info.argCount);
+    ASSERT_GE(plain, 0) << info.name;
+    ++fused;
+    for (Code left : {Code().integer(2), Code().integer(7), Code().integer(0), Code().text("ab")}) {
+      for (bool isTwo : {true, false}) {
+        if (info.argCount == 0) left = Code();  // NEG, #NOT#: the pushed value alone
+        Code sequence = left, single = left;
+        Code item = push(prefix, isTwo);
+        sequence.bytes.insert(sequence.bytes.end(), item.bytes.begin(), item.bytes.end());
+        sequence.code(static_cast<std::uint16_t>(plain));
+        item.bytes[0] = static_cast<std::uint8_t>(info.code);
+        item.bytes[1] = static_cast<std::uint8_t>(info.code >> 8);
+        single.bytes.insert(single.bytes.end(), item.bytes.begin(), item.bytes.end());
+        std::string expected = run(sequence);
+        EXPECT_EQ(run(single), expected) << info.name << " operand " << (isTwo ? 2 : 0);
+      }
+    }
+  }
+  EXPECT_GT(fused, 100) << "the table's fused codes were found";
 }
 
 TEST_F(Evaluator, ComparisonToleranceForStoredReals) {

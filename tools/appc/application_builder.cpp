@@ -31,6 +31,7 @@
 #include "formula/compiler.h"
 #include "formula/evaluator.h"
 #include "formula/formula_code.h"
+#include "formula/number_text.h"
 #include "formula/recalculation.h"
 #include "macro/macro_engine.h"
 #include "platform/dos_files.h"
