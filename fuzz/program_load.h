@@ -8,14 +8,14 @@
 // frames in between without running their destructors, which is safe only
 // because none of them has one that matters: the loader (program_file.cpp,
 // menu_block.cpp, lzw_stream.cpp) and the paths it ends through
-// (core::ShowError, InternalError, ReportMemoryError, EndProgram, hostExit,
+// (core::ShowError, core::Fail and the shell's presenters, EndProgram, hostExit,
 // the virtual memory's failures) keep their buffers in static or fixed-size
 // arrays and hold no std::string, vector or other owning object on the stack
 // while they can end the program. The one exception, the host path that
 // store::createSwapFile holds while it can fail for want of buffers, is not
 // reached here: VM.TMP is a directory, so no swap file is ever made. What the
 // program's end would leave to the process's exit, the next input's reset
-// starts over: the cell store, evaluator, recalculation, menus and screen.
+// starts over (shell::ResetRunTime).
 #pragma once
 
 #include <csetjmp>

@@ -59,7 +59,7 @@ struct CompilerState {
 extern CompilerState gCompiler;
 
 // No window, an empty buffer, no link hook. (Number text follows the
-// international settings, display/international_settings.h.)
+// international settings, core/international_settings.h.)
 void ResetCompiler();
 
 // Compiles `text` into `code`: the length of the code, which ends with FEND,
