@@ -19,6 +19,7 @@
 #include "platform/dos_files.h"
 #include "platform/keyboard.h"
 #include "shell/batch_start.h"
+#include "shell/startup.h"
 #include "store/cell_store.h"
 
 namespace {
@@ -72,9 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::fwrite(data, 1, size, f);
   std::fclose(f);
 
-  store::ResetCellStore();
-  formula::ResetEvaluator();
-  files::ResetDataFile();
+  shell::ResetRunTime();
   files::gDataFileSettings.compressed = size > 0 && data[0] == files::kCompressedFirstByte;
   display::gWorksheet.pointerColumn = 2;
   display::gWorksheet.pointerRow = 3;

@@ -24,18 +24,7 @@
 namespace entrytest {
 
 void EntryTest::SetUp() {
-  StoreTest::SetUp();
-  display::ResetScreenOutput();
-  display::ResetWorksheetDisplay();
-  display::ResetWindowLayout();
-  display::ResetZeroDisplay();
-  core::ResetInternationalSettings();
-  display::ResetCellEntry();
-  display::ResetTemplates();
-  display::ResetRangeCommands();
-  formula::ResetEvaluator();
-  formula::ResetCompiler();
-  formula::ResetRecalculation();
+  StoreTest::SetUp();  // the whole run-time, fresh (harness::Headless)
   display::redrawAll();
 }
 

@@ -43,12 +43,7 @@ std::ostream& operator<<(std::ostream& out, const Cell& c) {
 class PointerTest : public harness::Headless<storetest::StoreTest> {
  protected:
   void SetUp() override {
-    StoreTest::SetUp();
-    ResetScreenOutput();
-    ResetWorksheetDisplay();
-    formula::ResetRecalculation();
-    ResetPointerMovement();
-    display::ResetRangePrompt();
+    StoreTest::SetUp();  // the whole run-time, fresh (harness::Headless)
     for (int s = 0; s < kColourSlots; ++s) gScreen.colours[s] = static_cast<std::uint8_t>(0x10 + s);
     redrawAll();
   }

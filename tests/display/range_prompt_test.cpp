@@ -44,12 +44,7 @@ Range current() { return asRange(gCurrentRange); }
 class RangePromptTest : public harness::Headless<storetest::StoreTest> {
  protected:
   void SetUp() override {
-    StoreTest::SetUp();
-    display::ResetScreenOutput();
-    display::ResetWorksheetDisplay();
-    formula::ResetRecalculation();
-    display::ResetPointerMovement();
-    display::ResetRangePrompt();
+    StoreTest::SetUp();  // the whole run-time, fresh (harness::Headless)
     for (int s = 0; s < display::kColourSlots; ++s) {
       display::gScreen.colours[s] = static_cast<std::uint8_t>(0x10 + s);
     }

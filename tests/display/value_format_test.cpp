@@ -35,11 +35,7 @@ constexpr CellStyle date(int code) { return {0, 0, static_cast<std::uint16_t>(nf
 class ValueFormat : public harness::Headless<storetest::StoreTest> {
  protected:
   void SetUp() override {
-    StoreTest::SetUp();
-    ResetScreenOutput();
-    ResetWindowLayout();
-    core::ResetInternationalSettings();
-    ResetZeroDisplay();
+    StoreTest::SetUp();  // the whole run-time, fresh (harness::Headless)
   }
 
   static void styleCell(int column, int row, CellStyle style) {

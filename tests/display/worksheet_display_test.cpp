@@ -24,10 +24,7 @@ using harness::screenRow;
 class WorksheetScreen : public harness::Headless<storetest::StoreTest> {
  protected:
   void SetUp() override {
-    StoreTest::SetUp();
-    ResetScreenOutput();
-    ResetWorksheetDisplay();
-    formula::ResetRecalculation();
+    StoreTest::SetUp();  // the whole run-time, fresh (harness::Headless)
     // Distinct colours, so that a test can tell the slots apart.
     for (int s = 0; s < kColourSlots; ++s) gScreen.colours[s] = static_cast<std::uint8_t>(0x10 + s);
   }

@@ -20,6 +20,7 @@
 #include "formula/compiler.h"
 #include "formula/evaluator.h"
 #include "formula/formula_fixture.h"
+#include "formula/recalculation.h"
 #include "formula/value_text.h"
 #include "harness/headless_fixture.h"
 #include "harness/headless_platform.h"
@@ -326,8 +327,7 @@ TEST_F(DataFile, FailuresShowTheirMessageAndLoadNothingFurther) {
       {"SHORT.DAT", shortRecord, false, "Not a valid input file"},
   };
   for (const Case& c : cases) {
-    store::ResetCellStore();
-    formula::ResetEvaluator();
+    formula::ResetFormulaFloor();
     gDataFileSettings.compressed = c.compressedFlag;
     std::string name = file(c.file, c.bytes);
     EXPECT_EQ(failingLoad(name, kLoadGet), std::string(c.message) + ": " + name) << c.file;
@@ -401,8 +401,7 @@ TEST_F(DataFile, CombineAddsAndSubtractsNumbersOnly) {
                                          .end()
                                          .bytes());
   for (const Case& c : cases) {
-    store::ResetCellStore();
-    formula::ResetEvaluator();
+    formula::ResetFormulaFloor();
     display::gWorksheet.pointerColumn = 1;
     display::gWorksheet.pointerRow = 1;
     storetest::putReal(1, 1, 10);

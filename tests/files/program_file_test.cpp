@@ -27,6 +27,7 @@
 #include "harness/run_session.h"
 #include "platform/host.h"
 #include "shell/menu_block.h"
+#include "shell/startup.h"
 #include "store/cell_store.h"
 #include "store/ranges.h"
 #include "store/store_fixture.h"
@@ -56,11 +57,7 @@ double valueOf(int column, int row) {
 class ProgramFile : public harness::Headless<storetest::StoreTest> {
  protected:
   void SetUp() override {
-    StoreTest::SetUp();
-    formula::ResetEvaluator();
-    formula::ResetRecalculation();
-    files::ResetProgramFile();
-    display::ResetWindowLayout();
+    StoreTest::SetUp();  // the whole run-time, fresh (harness::Headless)
   }
 
   // A small application: labels of each kind, a number, a chain of two
@@ -105,11 +102,7 @@ TEST_F(ProgramFile, AnApplicationLoadsBackAsItWasWritten) {
   programfixture::writeApplication(path("APP.EXE"), true);
 
   // Another application meanwhile, so that nothing is left over by chance.
-  ResetCellStore();
-  formula::ResetEvaluator();
-  formula::ResetRecalculation();
-  display::ResetWindowLayout();
-  files::ResetProgramFile();
+  shell::ResetRunTime();
   programfixture::loadBoundApplication(path("APP.EXE"));
 
   EXPECT_EQ(storetest::textAt(1, 1), "Loan");

@@ -51,12 +51,7 @@ void writeEmptyApplication(const std::string& hostPath) {
   char pattern[] = "/tmp/run-program-XXXXXX";
   std::string work = mkdtemp(pattern);
   std::filesystem::current_path(work);
-  harness::startHeadless();
-  store::SetVirtualMemoryDirectory("");
-  store::ResetCellStore();
-  formula::ResetEvaluator();
-  formula::ResetRecalculation();
-  files::ResetProgramFile();
+  harness::startHeadless();  // the whole run-time, fresh
   writeApplication(target, false);
   store::VirtualMemoryShutdown();
   std::filesystem::current_path(saved);

@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "core/international_settings.h"
+#include "core/run_state.h"
 #include "core/string_stack.h"
 #include "formula/code_listing.h"
 #include "formula/compiler.h"
+#include "formula/formula_fixture.h"
 #include "formula/number_text.h"
 #include "formula/value_text.h"
 #include "store/cell_store.h"
@@ -25,9 +27,8 @@ using namespace formula;
 class TextToNumberTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    core::ResetStack();
+    core::ResetCoreFloor();
     ResetCompiler();
-    core::ResetInternationalSettings();
   }
 };
 using TextToNumberCases = TextToNumberTest;
@@ -121,14 +122,7 @@ TEST_F(TextToNumberCases, OnlyAStringIsConverted) {
 
 // ---- Formulas ---------------------------------------------------------------------
 
-class CompilerTest : public storetest::StoreTest {
- protected:
-  void SetUp() override {
-    StoreTest::SetUp();
-    ResetCompiler();
-    core::ResetInternationalSettings();
-  }
-};
+using CompilerTest = formulatest::FormulaTest;
 using CompilerCode = CompilerTest;
 using CompilerErrors = CompilerTest;
 using CompilerWindow = CompilerTest;

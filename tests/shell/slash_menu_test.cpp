@@ -109,14 +109,7 @@ std::string cellA(int sheetRow) { return cells(4 + sheetRow, 5, 9); }
 class SlashMenuScreen : public harness::Headless<storetest::StoreTest> {
  protected:
   void SetUp() override {
-    StoreTest::SetUp();
-    display::ResetScreenOutput();
-    display::ResetWorksheetDisplay();
-    core::ResetInternationalSettings();
-    display::ResetZeroDisplay();
-    formula::ResetRecalculation();
-    ResetSlashMenu();
-    gMainLoop = MainLoopState{};
+    StoreTest::SetUp();  // the whole run-time, fresh (harness::Headless)
     ASSERT_TRUE(UseBuiltInMenus());
     gSteps.clear();
     gNextStep = 0;

@@ -65,14 +65,7 @@ std::string examplePath() {
 class Appc : public harness::Headless<storetest::StoreTest> {
  protected:
   void SetUp() override {
-    StoreTest::SetUp();
-    formula::ResetEvaluator();
-    formula::ResetCompiler();
-    formula::ResetRecalculation();
-    core::ResetInternationalSettings();
-    display::ResetScreenOutput();
-    display::ResetWorksheetDisplay();
-    display::ResetZeroDisplay();
+    StoreTest::SetUp();  // the whole run-time, fresh (harness::Headless)
   }
 
   std::string path(const std::string& name) const { return directory_ + "/" + name; }

@@ -39,6 +39,7 @@
 #include "shell/menu_block.h"
 #include "shell/menu_tree.h"
 #include "shell/prompts.h"
+#include "shell/startup.h"
 #include "store/cell_store.h"
 #include "store/ranges.h"
 
@@ -142,16 +143,12 @@ class Builder {
 
   void startRunTime() {
     static bool started = false;
-    if (!started) shell::StartWorksheetWithoutTerminal(stoppedByError);
+    if (started) {
+      shell::ResetRunTime();
+    } else {
+      shell::StartWorksheetWithoutTerminal(stoppedByError);
+    }
     started = true;
-    store::ResetCellStore();
-    formula::ResetEvaluator();
-    formula::ResetCompiler();
-    formula::ResetRecalculation();
-    core::ResetInternationalSettings();
-    display::ResetScreenOutput();
-    display::ResetWorksheetDisplay();
-    display::ResetZeroDisplay();
     files::gProgram = files::ProgramFileState{};
   }
 
