@@ -14,6 +14,7 @@
 
 #include "formula/changed_cells.h"
 #include "formula/code_writer.h"
+#include "formula/display_hooks.h"
 #include "formula/evaluator.h"
 #include "formula/formula_code.h"
 #include "formula/recalculation.h"
@@ -47,6 +48,9 @@ void setUp() {
   char pattern[] = "/tmp/run-bench-recalc-XXXXXX";
   std::filesystem::current_path(mkdtemp(pattern));
   shell::StartWorksheetWithoutTerminal([] { std::abort(); });
+  // The formula engine alone: no screen is told of the recalculations (the
+  // screen's own cost is the display benchmarks').
+  formula::gDisplayHooks = {};
   store::CreateCells(1, 1, 1, kRows, store::kKindReal);
   store::CreateCells(2, 1, 3, kRows, store::kKindReal);
   store::CreateCells(formulaColumn(2), 1, formulaColumn(3), kRows,
