@@ -26,6 +26,7 @@ void failureToStandardError(const Failure& failure) {
 struct Presenters {
   ErrorBoxPresenter errorBox = errorBoxToStandardError;
   FailurePresenter failure = failureToStandardError;
+  bool failing = false;  // a failure is being shown and the program is ending
 };
 Presenters gPresenters;
 
@@ -34,6 +35,7 @@ Presenters gPresenters;
 void InstallPresenters(ErrorBoxPresenter errorBox, FailurePresenter failure) {
   gPresenters.errorBox = errorBox != nullptr ? errorBox : errorBoxToStandardError;
   gPresenters.failure = failure != nullptr ? failure : failureToStandardError;
+  gPresenters.failing = false;
 }
 
 void ShowError() { gPresenters.errorBox(); }
@@ -44,6 +46,10 @@ void ShowMessageError(Msg id) {
 }
 
 void Fail(const Failure& failure) {
+  // A failure while one is shown (the store failing again as the program
+  // ends) ends the program at once: the end actions still run.
+  if (gPresenters.failing) platform::hostExit(0);
+  gPresenters.failing = true;
   gPresenters.failure(failure);
   // A presenter must end the program; one that returns is ended here.
   platform::hostExit(0);

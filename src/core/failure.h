@@ -35,6 +35,7 @@ using ErrorBoxPresenter = void (*)();
 using FailurePresenter = void (*)(const Failure& failure);
 
 // Installs both presenters; a null one stands for the standard-error default.
+// The run-time's reset installs them again (a new application: no failure).
 void InstallPresenters(ErrorBoxPresenter errorBox, FailurePresenter failure);
 
 // The error box: the top string is shown and popped; the program goes on.
@@ -43,7 +44,8 @@ void ShowError();
 void ShowMessageError(Msg id);
 
 // The one way a failure leaves a layer: hands it to the presenter, which ends
-// the program.
+// the program. A second failure while the first is shown ends the program
+// at once, through platform::hostExit.
 [[noreturn]] void Fail(const Failure& failure);
 
 // "Unexpected error: MODULE line", then the end.
