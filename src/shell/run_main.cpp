@@ -12,11 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/string_stack.h"
-#include "display/screen_output.h"
-#include "display/worksheet_display.h"
 #include "macro/key_script.h"
-#include "macro/macro_engine.h"
 #include "platform/conventional_memory.h"
 #include "platform/cp437.h"
 #include "platform/dos_files.h"
@@ -27,7 +23,6 @@
 #include "platform/terminal.h"
 #include "platform/video.h"
 #include "shell/key_reader.h"
-#include "shell/prompts.h"
 #include "shell/startup.h"
 
 namespace {
@@ -157,12 +152,6 @@ int main(int argc, char** argv) {
   if (!platform::headlessConfigure({options.screen, options.attributes, options.events})) {
     return refuse(std::string("cannot write ") + options.events);
   }
-  display::ResetScreenOutput();
-  display::ResetWorksheetDisplay();
-  macro::ResetMacroState();
-  shell::ResetPrompts();
-  core::ResetStack();
-
   if (!options.headless) {
     std::string why;
     if (!platform::terminalStart(&why)) return refuse(why + " (--headless runs without one)");

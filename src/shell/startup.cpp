@@ -261,6 +261,7 @@ void Startup(std::string_view commandTail) {
   gStartup.previousBreakHandler = platform::hostSetBreakHandler(onCtrlBreak);
   detectKeyboard();
   readVmPath();
+  ResetRunTime();  // the swap file's directory is known; the error box works from here on
   detectDisplay();
   saveStartDirectory();
   parseCommandLine(commandTail);
@@ -312,10 +313,13 @@ void startPause() {
 }  // namespace
 
 void ResetRunTime() {
+  // First the error box and the screen it draws on: a failure of what
+  // follows is shown there.
+  ResetPrompts();
+  display::ResetScreenOutput();
   files::ResetLzw();
   files::ResetDataFile();
   formula::ResetFormulaFloor();
-  display::ResetScreenOutput();
   display::ResetWorksheetDisplay();
   display::ResetZeroDisplay();
   display::ResetCellEntry();
@@ -326,7 +330,6 @@ void ResetRunTime() {
   display::ResetLineEditor();
   macro::ResetMacroState();
   files::ResetProgramFile();
-  ResetPrompts();
   ResetKeyReader();
   ResetMenuBlock();
   ResetSlashMenu();
