@@ -1,6 +1,8 @@
 // keyboard.cpp: the BIOS keyboard, its type-ahead buffer and the scripted keys.
 #include "platform/keyboard.h"
 
+#include <ctime>
+
 #include "platform/terminal.h"
 
 namespace platform {
@@ -65,6 +67,16 @@ bool biosKeyStore(std::uint16_t word) {
 }
 
 std::uint8_t biosKeyboardFlags() { return gKeyboard.flags; }
+
+void keyboardPause(int ms) {
+  if (terminalActive()) {
+    terminalPresent();
+    terminalWaitInput(ms);
+    return;
+  }
+  timespec pause{ms / 1000, (ms % 1000) * 1000000L};
+  nanosleep(&pause, nullptr);
+}
 
 void keyboardIdle() {
   if (gKeyboard.count > 0 || keyboardScriptPending()) return;

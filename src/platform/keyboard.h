@@ -71,4 +71,9 @@ std::uint8_t biosKeyboardFlags();
 // Headless with the script used up: calls the exhausted handler.
 void keyboardIdle();
 
+// The program waits for a time, not for a key ({WAIT}): the screen is shown
+// and the terminal's input goes into the buffer (so that Ctrl-Break arrives)
+// for up to `ms` milliseconds; headless, the time just passes.
+void keyboardPause(int ms);
+
 }  // namespace platform

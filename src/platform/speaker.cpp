@@ -9,6 +9,7 @@ SpeakerState gSpeaker;
 
 void speakerSound(int hertz, int milliseconds) {
   ++gSpeaker.soundCount;
+  gSpeaker.lastHertz = hertz;
   if (gSpeaker.eventLog != nullptr) {
     std::fprintf(gSpeaker.eventLog, "beep %d %d\n", hertz, milliseconds);
     std::fflush(gSpeaker.eventLog);

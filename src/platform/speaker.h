@@ -9,6 +9,7 @@ namespace platform {
 
 struct SpeakerState {
   std::uint32_t soundCount;  // sounds made since start
+  int lastHertz;             // the frequency of the last one
   std::FILE* eventLog;       // headless event log, or null
 };
 extern SpeakerState gSpeaker;

@@ -17,6 +17,7 @@
 #include "display/pointer_movement.h"
 #include "display/worksheet_display.h"
 #include "formula/recalculation.h"
+#include "macro/environment_commands.h"
 #include "macro/macro_engine.h"
 #include "shell/prompts.h"
 #include "shell/slash_menu.h"
@@ -63,7 +64,7 @@ void MainLoopTurn() {
   if (display::gWorksheet.displayState != display::gWorksheet.drawnDisplayState) display::redrawAll();
   display::drawPanelLine1();
 
-  core::KeyCode k = macro::nextKey();
+  core::KeyCode k = macro::nextMainLoopKey();
   gMainLoop.currentKey = k;
   if (k == core::key::None) return;
   if (k == core::key::Slash || k == core::key::Less) {
@@ -84,22 +85,46 @@ void MainLoopTurn() {
     gMainLoop.bottomLineMarker = 0;
     display::drawStatusLine();
   }
+  macro::MacroState& m = macro::gMacro;
   switch (k) {
-    case core::key::Esc:     // starts the application's "\1" macro once macros run
-    case core::key::F10:     // draws the current graph once graphs exist
+    case core::key::Esc:
+      if (m.pauseBits & macro::kPauseHalt) {  // {PAUSE} lets go
+        m.pauseBits &= static_cast<std::uint16_t>(~macro::kPauseHalt);
+        display::makePointerVisible();
+      } else if (m.level == 0) {
+        macro::startMacro("\\1");  // the application's own menu key
+      }
       return;
-    case core::key::Enter: {  // a pending recalculation; the drill-down comes with the macro commands
+    case core::key::F10:  // draws the current graph once graphs exist
+      return;
+    case core::key::Enter: {
       std::int16_t pending = formula::gRecalc.pending;
-      bool waiting = macro::gMacro.level == 0 || macro::gMacro.pauseBits != 0;
-      if (pending < 0 || (pending != 0 && waiting)) {
+      if (pending < 0 || (pending != 0 && macro::macroWaits())) {
         if (formula::gRecalc.automatic) {
           formula::Recalculate();
         } else {
           display::redrawAll();
         }
       }
+      if ((m.pauseBits & macro::kPausePage) == 0) macro::drillDownFromKeyboard();
       return;
     }
+    case core::key::AltF3:
+      macro::chooseAndRunMacro();
+      return;
+    case core::key::PgUp:
+    case core::key::PgDn:
+      if (m.pauseBits & macro::kPausePage) {  // while {PAUSEPG} holds
+        if (k == core::key::PgUp) {
+          m.pauseBits &= static_cast<std::uint16_t>(~macro::kPausePage);
+          display::makePointerVisible();
+        } else {
+          macro::drillDownFromKeyboard();
+        }
+        return;
+      }
+      display::moveByKey(k);
+      return;
     case core::key::F9:
       formula::Recalculate();
       return;

@@ -88,8 +88,10 @@ void ResetPrompts() {
   core::InstallPresenters(ShowErrorBox, PresentFailure);
 }
 
-void Beep() {
-  if (!gPrompts.bellOff) platform::speakerSound(kBeepHertz, kBeepMilliseconds);
+void Beep() { BeepTone(kBeepHertz); }
+
+void BeepTone(int hertz) {
+  if (!gPrompts.bellOff) platform::speakerSound(hertz, kBeepMilliseconds);
 }
 
 void ShowErrorBox() {

@@ -36,6 +36,8 @@ void ShowErrorBox();
 
 // 1,400 Hz for 85 milliseconds, unless the bell is off.
 void Beep();
+// Another tone for 85 milliseconds ({BEEP n}), unless the bell is off.
+void BeepTone(int hertz);
 
 // The prompts' member of the saved state (core/saved_state.h): the bell off.
 std::span<const core::SavedField> promptSavedFields();

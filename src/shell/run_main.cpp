@@ -21,6 +21,7 @@
 #include "platform/host.h"
 #include "platform/keyboard.h"
 #include "platform/terminal.h"
+#include "platform/trace_file.h"
 #include "platform/video.h"
 #include "shell/key_reader.h"
 #include "shell/startup.h"
@@ -42,6 +43,7 @@ constexpr const char* kUsage =
     "  --screen FILE      write the screen as it stands at the end (UTF-8)\n"
     "  --attrs FILE       write its attributes (two hex digits a cell)\n"
     "  --events FILE      write sounds and other events, one line each\n"
+    "  --macro-trace FILE write one line per macro step: level, cell, key or command\n"
     "  --help             show this text\n";
 
 struct Options {
@@ -50,6 +52,7 @@ struct Options {
   const char* screen = nullptr;
   const char* attributes = nullptr;
   const char* events = nullptr;
+  const char* macroTrace = nullptr;
   std::vector<std::string> words;  // the DOS command line
 };
 
@@ -103,6 +106,8 @@ int parseOptions(int argc, char** argv, Options* o) {
       if (!value(&o->attributes)) return refuse("--attrs needs a file");
     } else if (arg == "--events") {
       if (!value(&o->events)) return refuse("--events needs a file");
+    } else if (arg == "--macro-trace") {
+      if (!value(&o->macroTrace)) return refuse("--macro-trace needs a file");
     } else {
       return refuse("unknown option " + std::string(arg) + " (run --help lists them)");
     }
@@ -151,6 +156,9 @@ int main(int argc, char** argv) {
   platform::gKeyboard.exhaustedHandler = endWhenKeysRunOut;
   if (!platform::headlessConfigure({options.screen, options.attributes, options.events})) {
     return refuse(std::string("cannot write ") + options.events);
+  }
+  if (options.macroTrace != nullptr && !platform::traceCreate(options.macroTrace)) {
+    return refuse(std::string("cannot write ") + options.macroTrace);
   }
   if (!options.headless) {
     std::string why;

@@ -386,6 +386,8 @@ void RunLoadSequence() {
   core::gRun.changed = false;  // as loaded: nothing to save yet
   // 14. The whole screen.
   display::redrawAll();
+  // 15. The start macros.
+  macro::startStartupMacros();
 }
 
 // ---- File names -----------------------------------------------------------------

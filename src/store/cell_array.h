@@ -38,7 +38,10 @@ inline void setColumnStart(int column, CellPosition p) {
 inline int columnStartIndex(int column) { return indexOf(ColumnStart(column)); }
 
 inline const std::uint8_t* recordForReading(CellPosition p) { return GetPageForReading(p.page) + p.offset; }
-inline std::uint8_t* recordForUpdate(CellPosition p) { return GetPageForUpdate(p.page) + p.offset; }
+inline std::uint8_t* recordForUpdate(CellPosition p) {
+  ++gCellStore.writeCount;
+  return GetPageForUpdate(p.page) + p.offset;
+}
 inline int rowAt(CellPosition p) { return core::get16(recordForReading(p) + kRowOffset); }
 
 // A copy of a record's 12 bytes, safe across later page fetches.

@@ -66,6 +66,7 @@ std::uint8_t* currentForWriting() {
   if (gVm.readOnly >= 4) core::InternalError("CELLFUNC", __LINE__);
 #endif
   GetPageForUpdate(gCurrentCell.position.page);
+  ++gCellStore.writeCount;
   return gCurrentCell.record;
 }
 

@@ -179,6 +179,8 @@ struct CellStoreState {
   // holds record positions and unlinks itself.
   void (*beforeSheetRecordsMove)();
   bool shutdownRegistered;                       // the end action is registered
+  std::uint32_t writeCount;                      // grows with every write to a record (the
+                                                 // macro engine reloads a cell's text after one)
 };
 extern CellStoreState gCellStore;
 

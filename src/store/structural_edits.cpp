@@ -31,6 +31,7 @@ namespace {
 // are fine), a page segment at a time: the page read is locked while the page
 // written is fetched.
 void moveRecords(int from, int to, int count) {
+  ++gCellStore.writeCount;
   if (count <= 0 || from == to) return;
   bool backward = to > from;
   int done = 0;

@@ -354,9 +354,8 @@ TEST_F(PointerTest, WaitingMovementKeysAreDrawnOnce) {
   EXPECT_EQ(pointer(), (Cell{2, 43}));
 
   // While a macro runs, every key is drawn.
-  macro::gMacro.level = 1;
   draws = gPointer.drawCount;
-  press("{UP 3}");
+  harness::runAsMacro("{UP 3}");
   EXPECT_EQ(gPointer.drawCount, draws + 3);
   EXPECT_EQ(pointer(), (Cell{2, 40}));
 }
@@ -556,7 +555,6 @@ TEST_F(PointerTest, GotoRefusals) {
       {"{GOTO}{ESC}", false, nullptr, 0, {26, 9}},
   };
   for (const Case& c : cases) {
-    macro::gMacro.level = c.fromMacro ? 1 : 0;
     int beeps = harness::beepCount();
     std::string shown;
     if (c.shown != nullptr) {
@@ -565,7 +563,11 @@ TEST_F(PointerTest, GotoRefusals) {
         harness::typeKeys("~");
       });
     }
-    press(c.keys);
+    if (c.fromMacro) {
+      harness::runAsMacro(c.keys);
+    } else {
+      press(c.keys);
+    }
     EXPECT_EQ(pointer(), c.to) << c.keys;
     if (c.shown != nullptr) {
       EXPECT_EQ(shown, c.shown) << c.keys;

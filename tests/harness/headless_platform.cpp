@@ -1,6 +1,8 @@
 // headless_platform.cpp: in-process set-up of a headless run for unit tests.
 #include "harness/headless_platform.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "files/data_file.h"
 #include "files/lzw_stream.h"
 #include "macro/key_script.h"
+#include "macro/macro_engine.h"
 #include "platform/conventional_memory.h"
 #include "platform/cp437.h"
 #include "platform/dos_files.h"
@@ -19,7 +22,9 @@
 #include "platform/video.h"
 #include "shell/key_reader.h"
 #include "shell/prompts.h"
+#include "shell/main_loop.h"
 #include "shell/startup.h"
+#include "store/cell_store.h"
 #include "store/virtual_memory.h"
 
 namespace harness {
@@ -79,6 +84,20 @@ void typeKeys(std::string_view keys) {
 }
 
 bool keysLeft() { return platform::keyboardScriptPending() || platform::gKeyboard.count > 0; }
+
+void runAsMacro(std::string_view text) {
+  constexpr int kColumn = 256, kRow = 8000;
+  store::FindCell(kColumn, kRow);
+  if (!store::CellFound()) store::CreateCells(kColumn, kRow, kColumn, kRow, store::kKindLabel);
+  store::FindCell(kColumn, kRow);
+  store::WriteFlags(static_cast<std::uint16_t>((store::gCurrentCell.flags & ~store::kValueStateMask) | store::kStateValue));
+  store::StoreText(text.data(), static_cast<int>(text.size()), 0);
+  ASSERT_TRUE(macro::startMacro("IV8000"));
+  // The main loop's key is 0 when the last macro ends: the turn ends there.
+  do {
+    shell::MainLoopTurn();
+  } while (macro::gMacro.level > 0 || keysLeft());
+}
 
 int beepCount() { return static_cast<int>(platform::gSpeaker.soundCount); }
 

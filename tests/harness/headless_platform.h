@@ -26,6 +26,11 @@ void typeKeys(std::string_view keys);
 // Whether queued keys are left.
 bool keysLeft();
 
+// Runs `text` as a macro: the text goes as a label into a cell out of the
+// way (IV8000) and the macro starts there at the next level; the main loop
+// turns until every macro has ended and the queued keys are used up.
+void runAsMacro(std::string_view text);
+
 // Sounds made since startHeadless.
 int beepCount();
 

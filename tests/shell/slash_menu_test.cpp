@@ -189,9 +189,12 @@ TEST_F(SlashMenuScreen, SlashOffFindModeAndCtrlBreak) {
   for (const Case& c : cases) {
     again();
     macro::gMacro.slashLock = c.slashLock;
-    macro::gMacro.level = c.macroLevel;
     display::gWorksheet.mode = c.mode;
-    slash(c.keys);
+    if (c.macroLevel > 0) {
+      harness::runAsMacro(c.keys);
+    } else {
+      slash(c.keys);
+    }
     EXPECT_EQ(beepCount(), c.beeps) << c.keys;
     EXPECT_EQ(screenRow(2), "") << c.keys;
     EXPECT_EQ(display::gWorksheet.mode, c.mode) << c.keys;
@@ -314,9 +317,10 @@ TEST_F(SlashMenuScreen, Availability) {
   } cases[] = {
       {kShownAlways, 0, 0, true},
       {kShownInMacro, 0, 0, false},
-      {kShownInMacro, 1, 0, true},
+      // A macro that runs the menu waits for its choice (pause bit 2).
+      {kShownInMacro, 1, macro::kPauseGetKey, true},
       {kShownInMacro, 1, macro::kPauseHalt, false},  // a paused macro counts as none
-      {kShownNever, 1, 0, false},
+      {kShownNever, 1, macro::kPauseGetKey, false},
   };
   for (const Case& c : cases) {
     again();
