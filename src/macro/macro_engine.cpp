@@ -630,6 +630,12 @@ core::KeyCode keySource(bool zeroWhenMacrosEnd) {
         continue;
       }
     }
+    // F1 and Ctrl-F1 open help and are not handed on; the help viewer is
+    // not there yet.
+    if (k == key::F1 || k == key::CtrlF1) {
+      core::ShowMessageError(core::Msg::NotCurrentlyImplemented);
+      continue;
+    }
     return k;
   }
 }

@@ -6,49 +6,14 @@
 #include <vector>
 
 #include "core/run_state.h"
-#include "core/string_stack.h"
-#include "display/worksheet_display.h"
-#include "harness/headless_fixture.h"
 #include "macro/macro_engine.h"
+#include "macro/macro_fixture.h"
 #include "platform/speaker.h"
 #include "shell/main_loop.h"
-#include "store/cell_store.h"
-#include "store/ranges.h"
-#include "store/store_fixture.h"
 
 namespace {
 
-class MacroEngine : public harness::Headless<storetest::StoreTest> {
- protected:
-  void SetUp() override {
-    Headless::SetUp();
-    display::redrawAll();
-  }
-
-  // Labels down a column from `row`.
-  static void column(int column, int row, const std::vector<std::string>& texts) {
-    for (const std::string& t : texts) storetest::putLabel(column, row++, t);
-  }
-  // A range name for one cell.
-  static void name(const std::string& n, int column, int row) {
-    store::gCurrentRange = {static_cast<std::int16_t>(column), static_cast<std::int16_t>(row),
-                            static_cast<std::int16_t>(column), static_cast<std::int16_t>(row)};
-    core::PushText(n);
-    store::CreateRangeName();
-  }
-  // Runs the macro at a cell through the main loop until it ends.
-  static void run(int column, int row, std::string_view keys = "") {
-    char letters[4];
-    int n = store::columnLetters(column, letters);
-    std::string at = std::string(letters, static_cast<std::size_t>(n)) + std::to_string(row);
-    harness::typeKeys(keys);
-    std::string text = "{BRANCH " + at + "}";
-    harness::runAsMacro(text);
-  }
-  static std::string cellText(int column, int row) { return storetest::textAt(column, row); }
-  static int pointerColumn() { return display::gWorksheet.pointerColumn; }
-  static int pointerRow() { return display::gWorksheet.pointerRow; }
-};
+using MacroEngine = macrotest::MacroTest;
 
 TEST_F(MacroEngine, KeysBracesAndCellsFormOneStream) {
   struct Case {
