@@ -18,6 +18,7 @@
 #include "macro/macro_engine.h"
 #include "platform/clock.h"
 #include "platform/keyboard.h"
+#include "platform/terminal.h"
 #include "platform/video.h"
 #include "store/cell_store.h"
 #include "store/ranges.h"
@@ -367,6 +368,9 @@ void showRecalcStage(formula::RecalcStage stage) {
     case formula::RecalcStage::Started:
       gWorksheet.modeBeforeRecalc = gWorksheet.mode;
       setMode(kModeWait);
+      // Long work starts: the screen reaches the terminal now, WAIT showing,
+      // rather than only when the program next waits for a key.
+      platform::terminalPresent();
       break;
     case formula::RecalcStage::Finished:
       setMode(gWorksheet.modeBeforeRecalc);
