@@ -248,7 +248,8 @@ CommandResult setBottomLineAlt(const CommandCall& call) { return setBottomLineTe
 CommandResult setBottomLineCtrl(const CommandCall& call) { return setBottomLineText(call, 2); }
 CommandResult setBottomLineShift(const CommandCall& call) { return setBottomLineText(call, 3); }
 
-// SETTITLE text, line: control-panel line 1, 2 or 3 shows the text. Line 1
+// SETTITLE text, line: control-panel line 1, 2 or 3 shows the text, laid out
+// when it is set. Line 1
 // keeps it in place of the current cell's line until an empty title gives
 // the cell's line back; lines 2 and 3 hold it until a prompt or a menu uses
 // them.
@@ -331,8 +332,8 @@ CommandResult display(const CommandCall& call) {
 
   const int lastColumn = gScreen.geometry.screenColumns, lastRow = gScreen.geometry.screenRows;
   const int window = display::currentWindow();
-  const int lines = frame & ~kSaveScreenBit;  // 0 none, 1 single, else double
-  const int edge = lines != 0 ? 1 : 0;
+  const int lineKind = frame & ~kSaveScreenBit;  // 0 none, 1 single, else double
+  const int edge = lineKind != 0 ? 1 : 0;
   int contentWidth = isRange ? rangeWidth(range, window, lastColumn) : static_cast<int>(text.size());
   if (!rightGiven) right = std::min(left + 2 * edge + contentWidth - 1, lastColumn);
   const int innerWidth = right - left + 1 - 2 * edge;
@@ -351,7 +352,7 @@ CommandResult display(const CommandCall& call) {
   display::clearArea(top, left, bottom, right, display::colour(display::slot::PointerProtected));
   if (edge != 0) {
     display::setOutput(top, left, colourSlot);
-    display::drawBox(top, bottom, left, right - left + 1, lines != 1);
+    display::drawBox(top, bottom, left, right - left + 1, lineKind != 1);
   }
   for (int i = 0; i < innerHeight && i < contentHeight; ++i) {
     std::string line = isRange ? rangeLine(range, range.firstRow + i, window, innerWidth) : textLines[i];
