@@ -17,6 +17,7 @@ void ResetScreenOutput() {
   gScreen.attribute = 0x07;
   gScreen.worksheetShown = false;
   gScreen.retraceSync = false;
+  gScreen.underBox = SavedArea{};
 }
 
 std::uint8_t colour(int s) { return s >= 0 && s < kColourSlots ? gScreen.colours[s] : 0x07; }
@@ -101,5 +102,16 @@ void restoreArea(const SavedArea& area) {
     }
   }
 }
+
+void keepScreenUnderBox(int top, int left, int bottom, int right) {
+  gScreen.underBox = saveArea(top, left, bottom, right);
+}
+
+void closeBox() {
+  restoreArea(gScreen.underBox);
+  forgetScreenUnderBox();
+}
+
+void forgetScreenUnderBox() { gScreen.underBox = SavedArea{}; }
 
 }  // namespace display

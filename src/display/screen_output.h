@@ -45,6 +45,12 @@ struct ScreenGeometry {
   std::int16_t rowBorderWidth;  // width of the row-number border
 };
 
+// A rectangle of video memory saved and put back (pop-ups and dialogs).
+struct SavedArea {
+  int top, left, bottom, right;     // the rectangle, 1-based, inclusive
+  std::vector<std::uint8_t> cells;  // character, attribute pairs row by row
+};
+
 struct ScreenOutputState {
   ScreenGeometry geometry;
   std::uint8_t colours[kColourSlots];  // the `ColourTable`
@@ -53,6 +59,8 @@ struct ScreenOutputState {
   std::uint8_t attribute;              // current output attribute
   bool worksheetShown;                 // the worksheet screen has been set up
   bool retraceSync;                    // wait for retrace per character (Ctrl-F10)
+  SavedArea underBox;                  // the screen under the box a macro's {DISPLAY} left open,
+                                       //   when it saved it; no cells: nothing to give back
 };
 extern ScreenOutputState gScreen;
 
@@ -94,12 +102,15 @@ void cursorOff();  // shape 2607h
 // single-line, in the current attribute.
 void drawBox(int top, int bottom, int left, int width, bool doubleLine);
 
-// A rectangle of video memory saved and put back (pop-ups and dialogs).
-struct SavedArea {
-  int top, left, bottom, right;     // the rectangle, 1-based, inclusive
-  std::vector<std::uint8_t> cells;  // character, attribute pairs row by row
-};
 SavedArea saveArea(int top, int left, int bottom, int right);
 void restoreArea(const SavedArea& area);
+
+// The box a macro opens with {DISPLAY} stays on the screen until the next
+// box closes it or the worksheet is drawn over it. When it was asked to, it
+// keeps the screen it covers: closing it gives that back; a full redraw
+// (the end of the last macro brings one) makes it stale, so it is forgotten.
+void keepScreenUnderBox(int top, int left, int bottom, int right);
+void closeBox();
+void forgetScreenUnderBox();
 
 }  // namespace display

@@ -176,8 +176,9 @@ void drawColumnBorder(int w) {
   std::uint8_t attribute = borderAttribute();
   fill(r.topRow, r.leftColumn, r.rightColumn, attribute);
   if (gWorksheet.bordersOff) return;
-  if (gWorksheet.borderTextSet) {
-    std::string text = expandLineCodes(gWorksheet.borderText, r.width);
+  const char* borderText = gWorksheet.borderText[w == 2 ? 1 : 0];
+  if (borderText[0] != '\0') {
+    std::string text = expandLineCodes(borderText, r.width);
     drawRaw(r.topRow, r.gridStartColumn, r.rightColumn, attribute, text.data(), static_cast<int>(text.size()));
     return;
   }
@@ -225,9 +226,9 @@ void drawCellText(int screenRow, int x, int limit, const DisplayText& t, std::ui
   if (x + visible <= limit) fill(screenRow, x + visible, limit, colour(slot::Cell));
 }
 
-// Whether a cell is drawn at all: it exists, is not shown blank, and is not an
-// empty cell without a visible input fill.
-bool drawnCell(int column, int row, int w) {
+}  // namespace
+
+bool cellDrawn(int column, int row, int w) {
   EffectiveStyle e = effectiveStyle(column, row, w);
   if (!e.exists || e.blank) return false;
   std::uint16_t state = store::gCurrentCell.flags & store::kValueStateMask;
@@ -238,6 +239,8 @@ bool drawnCell(int column, int row, int w) {
   return true;
 }
 
+namespace {
+
 // The visible part of a label from a column left of the scrolled part that
 // spills into view, drawn from `start` up to `limit`.
 void drawSpillFromLeft(const WindowRecord& r, int w, int screenRow, int row, int firstScrolled, int start, int limit) {
@@ -246,7 +249,7 @@ void drawSpillFromLeft(const WindowRecord& r, int w, int screenRow, int row, int
   for (int column = firstScrolled - 1; column >= stop; --column) {
     if (isHidden(column)) continue;
     int width = columnWidth(column, w);
-    if (drawnCell(column, row, w)) {
+    if (cellDrawn(column, row, w)) {
       DisplayText t;
       formatCellForDisplay(column, row, width, w, &t);
       if (t.isLabel && t.length > width + skipped) {
@@ -289,7 +292,7 @@ void drawGridRow(int w, int screenRow) {
       firstScrolled = p.sheetColumn;
       firstScrolledAt = p.screenColumn;
     }
-    if (!drawnCell(p.sheetColumn, row, w)) continue;
+    if (!cellDrawn(p.sheetColumn, row, w)) continue;
     int width = p.width < limit - p.screenColumn + 1 ? p.width : limit - p.screenColumn + 1;
     DisplayText t;
     formatCellForDisplay(p.sheetColumn, row, width, w, &t);
@@ -302,12 +305,12 @@ void drawGridRow(int w, int screenRow) {
     int nextDrawn = r.rightColumn;
     for (int i = 0; i < r.placedCount; ++i) {
       const PlacedColumn& p = r.placed[i];
-      if (p.sheetColumn >= firstScrolled && !inTitleColumns(r, p.sheetColumn) && drawnCell(p.sheetColumn, row, w)) {
+      if (p.sheetColumn >= firstScrolled && !inTitleColumns(r, p.sheetColumn) && cellDrawn(p.sheetColumn, row, w)) {
         nextDrawn = p.screenColumn - 1;
         break;
       }
     }
-    if (!drawnCell(firstScrolled, row, w)) {
+    if (!cellDrawn(firstScrolled, row, w)) {
       drawSpillFromLeft(r, w, screenRow, row, firstScrolled, firstScrolledAt, nextDrawn);
     }
   }
@@ -439,6 +442,7 @@ void redrawAll() {
   drawStatusLine();
   drawPanel();
   showCellPointer();
+  forgetScreenUnderBox();  // the worksheet is drawn over any box a macro left open
   gWorksheet.drawnDisplayState = gWorksheet.displayState;
   gWorksheet.needsRedraw = false;
 }
@@ -497,6 +501,10 @@ void drawPanel() {
 
 void drawPanelLine1() {
   if (gWorksheet.panelFrozen) return;
+  if (gWorksheet.panelTitle[0] != '\0') {  // a macro's title line stands for the cell's
+    drawPanelText(1, gWorksheet.panelTitle);
+    return;
+  }
   int column = gWorksheet.pointerColumn, row = gWorksheet.pointerRow;
   char letters[3];
   int n = store::columnLetters(column, letters);
@@ -567,7 +575,7 @@ void drawStatusLine() {
   }
   if (custom != nullptr) {
     std::string text = expandLineCodes(custom, last);
-    drawRaw(row, 1, last, colour(slot::Cell), text.data(), static_cast<int>(text.size()));
+    drawRaw(row, 1, last, colour(slot::Indicator), text.data(), static_cast<int>(text.size()));
   } else {
     const IndicatorState& s = gWorksheet.indicators;
     struct Indicator {
@@ -617,6 +625,7 @@ namespace {
 
 void drawPointerCell(bool highlighted) {
   if (!gScreen.worksheetShown || gWorksheet.screenFrozen) return;
+  if (highlighted && gWorksheet.pointerHidden) return;
   int w = currentWindow();
   int column = gWorksheet.pointerColumn, row = gWorksheet.pointerRow;
   int y = 0, x = 0;
@@ -633,7 +642,7 @@ void drawPointerCell(bool highlighted) {
   }
   EffectiveStyle e = effectiveStyle(column, row, w);
   std::uint8_t attribute = colour(e.input ? slot::PointerInput : slot::PointerProtected);
-  if (!drawnCell(column, row, w)) {
+  if (!cellDrawn(column, row, w)) {
     // Nothing of its own: what a label spilled there stays, in the pointer's colour.
     for (int i = 0; i < p->width; ++i) platform::videoPut(y, x + i, platform::videoCharAt(y, x + i), attribute);
     return;
@@ -784,6 +793,36 @@ CommandOutcome titlesCommand(int item) {
       r.titleColumns = static_cast<std::int16_t>(column - leftmost);
       r.firstColumn = static_cast<std::int16_t>(column);
     }
+  }
+  ++gWorksheet.displayState;
+  redrawAll();
+  return CommandOutcome::Done;
+}
+
+CommandOutcome titlesFromPointer(int rows, int columns) {
+  int w = currentWindow();
+  WindowRecord& r = windowRecord(w);
+  keepPointerVisible(w);
+  int column = gWorksheet.pointerColumn, row = gWorksheet.pointerRow;
+  if (rows < 0 || columns < 0 || rows >= row || columns >= column || rows >= gridRows(r)) return CommandOutcome::Beep;
+  int titleWidth = 0;
+  for (int c = column - columns; c < column; ++c) {
+    if (isHidden(c)) return CommandOutcome::HiddenInTitles;
+    titleWidth += columnWidth(c, w);
+  }
+  if (titleWidth >= r.width) return CommandOutcome::Beep;  // no room left for a scrolled column
+  // The origin takes back what the titles in force held, then moves past the new ones.
+  if (r.titleRows > 0) r.firstRow = r.titleFirstRow;
+  if (r.titleColumns > 0) r.firstColumn = r.titleFirstColumn;
+  r.titleRows = static_cast<std::int16_t>(rows);
+  r.titleColumns = static_cast<std::int16_t>(columns);
+  if (rows > 0) {
+    r.titleFirstRow = static_cast<std::int16_t>(row - rows);
+    r.firstRow = static_cast<std::int16_t>(row);
+  }
+  if (columns > 0) {
+    r.titleFirstColumn = static_cast<std::int16_t>(column - columns);
+    r.firstColumn = static_cast<std::int16_t>(column);
   }
   ++gWorksheet.displayState;
   redrawAll();

@@ -43,6 +43,7 @@ struct WorksheetDisplayState {
   char customIndicator[kPanelLineMax + 1];  // {INDICATE} text
   bool customIndicatorSet;            // the custom indicator replaces the mode word
   std::int16_t indicatorStart;        // start column of the last mode indicator drawn
+  char panelTitle[kPanelLineMax + 1];  // {SETTITLE} line 1, shown instead of the current cell; empty: none
   char panelLine2[kPanelLineMax + 1];  // prompt or menu line kept for redraws
   char panelLine3[kPanelLineMax + 1];  // menu help line kept for redraws
   std::int16_t displayState;          // counts layout changes
@@ -57,8 +58,9 @@ struct WorksheetDisplayState {
   bool needsRedraw;                   // something was left undrawn while frozen
   bool choosingColumns;               // hidden columns are shown, marked "*"
   bool bordersOff;                    // {BORDERSOFF}: borders drawn blank
-  char borderText[kPanelLineMax + 1]; // {SETBORDER}: the column border's text
-  bool borderTextSet;
+  char borderText[2][kPanelLineMax + 1];  // {SETBORDER}: the column-border text of window 1 and of
+                                          //   window 2 (one window shows window 1's); empty: the letters
+  bool pointerHidden;                 // {CELLPOINTEROFF}: the cell pointer is not drawn
   bool pointedShown;                  // POINT: the pointed range is highlighted
   store::RangeAddress pointed;        // that range, normalised
   IndicatorState indicators;
@@ -113,6 +115,11 @@ void placeWindowColumns(int window);
 // Whether a sheet column is among the columns placed in a window.
 bool columnShown(int window, int column);
 
+// Whether the grid draws a cell in a window at all: it exists, is not shown
+// blank, and is not an empty cell without an underscore or period fill. A
+// label spills right over the cells that are not drawn.
+bool cellDrawn(int column, int row, int window);
+
 // A macro-supplied panel, border or status text laid out in `width`: a
 // leading "\" and cell address gives that cell's content; surrounding
 // quotation marks are dropped; "#" is the page number, "@" today's date; "|"
@@ -125,6 +132,14 @@ enum class CommandOutcome { Done, Beep, HiddenInTitles };
 
 // Titles: 1 horizontal, 2 vertical, 3 both, 4 clear.
 CommandOutcome titlesCommand(int item);
+
+// Titles from the pointer with given counts: the `rows` rows just above the
+// pointer and the `columns` columns just left of it become the current
+// window's title rows and columns (0: none of that kind; the origin takes
+// back what they held), as the Titles command takes them, and the screen is
+// redrawn. Beep when there are not that many rows or columns before the
+// pointer, or when the titles would leave no room for the rest of the window.
+CommandOutcome titlesFromPointer(int rows, int columns);
 
 // Window: 1 horizontal split, 2 vertical split, 3 clear, 4 synchronise,
 // 5 unsynchronise.
