@@ -50,9 +50,10 @@ std::string argumentText(std::string_view argument) {
 }
 
 bool argumentLocation(std::string_view argument, store::RangeAddress* range) {
+  if (argument.empty()) return false;
   store::RangeAddress saved = store::gCurrentRange;
   core::PushText(argument);
-  bool found = !argument.empty() && store::ParseRangeQuiet();
+  bool found = store::ParseRangeQuiet();
   if (!found && pushArgumentValue(argument)) {
     if (core::TopKind() == core::kKindString && core::TopLength() > 0) {
       found = store::ParseRangeQuiet();  // pops the text

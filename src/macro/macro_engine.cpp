@@ -39,15 +39,18 @@ namespace key = core::key;
 
 bool takeTrap(bool messageOnTop);
 
-constexpr std::uint8_t kLockFlags =
-    platform::kFlagScrollLock | platform::kFlagNumLock | platform::kFlagCapsLock;
+// The flags the status line shows: the three locks, and the held keys that
+// choose the Alt, Ctrl and Shift bottom lines.
+constexpr std::uint8_t kShownFlags = platform::kFlagScrollLock | platform::kFlagNumLock | platform::kFlagCapsLock |
+                                     platform::kFlagAlt | platform::kFlagCtrl | platform::kFlagLeftShift |
+                                     platform::kFlagRightShift;
 constexpr int kMaxRepeat = 32000;
 
 // {==== Keyboard flags and Break ====================================================
 
-// The lock indicators follow the keyboard flags byte.
+// The status line follows the keyboard flags byte.
 void followKeyboardFlags() {
-  std::uint8_t flags = platform::biosKeyboardFlags() & kLockFlags;
+  std::uint8_t flags = platform::biosKeyboardFlags() & kShownFlags;
   if (flags == gMacro.shownKeyboardFlags) return;
   gMacro.shownKeyboardFlags = flags;
   if (display::gScreen.worksheetShown) display::drawStatusLine();
@@ -141,9 +144,10 @@ bool pushLevel(int column, int row, std::string_view arguments) {
 
 // The top-left cell of a location text; false when it names none.
 bool locationCell(std::string_view location, int* column, int* row) {
+  if (location.empty()) return false;
   store::RangeAddress saved = store::gCurrentRange;
   core::PushText(location);
-  bool found = !location.empty() && store::ParseRangeQuiet();
+  bool found = store::ParseRangeQuiet();
   if (found) {
     store::RangeAddress r = store::gCurrentRange;
     *column = r.firstColumn < r.lastColumn ? r.firstColumn : r.lastColumn;
@@ -630,10 +634,10 @@ core::KeyCode keySource(bool zeroWhenMacrosEnd) {
         continue;
       }
     }
-    // F1 and Ctrl-F1 open help and are not handed on; the help viewer is
-    // not there yet.
+    // F1 and Ctrl-F1 open help and are not handed on; until the help viewer
+    // is there they beep (a message box would stop a running macro).
     if (k == key::F1 || k == key::CtrlF1) {
-      core::ShowMessageError(core::Msg::NotCurrentlyImplemented);
+      shell::Beep();
       continue;
     }
     return k;

@@ -101,7 +101,7 @@ struct MacroState {
   bool slashLock;               // {SLASHOFF}: "/" opens no menu
   bool breakOff;                // {BREAKOFF}: Ctrl-Break only beeps
   bool breakEnabled;            // the application lets Ctrl-Break interrupt
-  std::uint8_t shownKeyboardFlags;  // lock flags as the status line last showed them
+  std::uint8_t shownKeyboardFlags;  // locks and held keys as the status line last showed them
 
   MacroLevel levels[kMaxLevels + 1];  // levels[1] .. levels[level]
   // The buffered text of the current level's cell.

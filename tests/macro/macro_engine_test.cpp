@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/run_state.h"
+#include "core/string_stack.h"
 #include "macro/macro_engine.h"
 #include "macro/macro_fixture.h"
 #include "platform/speaker.h"
@@ -25,6 +26,7 @@ TEST_F(MacroEngine, KeysBracesAndCellsFormOneStream) {
       {{"{R}", "", "{D 2}"}, 2, 3},              // an empty label is passed over
       {{"{PGDN 0}{RIGHT 40000}"}, 2, 1},         // no key, then one: a count above 32000 counts as 1
       {{"{DOWN 2}{UP}", "{RIGHT}"}, 2, 2},
+      {{"{ x}{RIGHT}"}, 1, 1},                   // no name: an unknown subroutine ends the level
   };
   for (const Case& c : cases) {
     display::gWorksheet.pointerColumn = 1;
@@ -34,6 +36,7 @@ TEST_F(MacroEngine, KeysBracesAndCellsFormOneStream) {
     EXPECT_EQ(pointerColumn(), c.column) << c.cells[0];
     EXPECT_EQ(pointerRow(), c.row) << c.cells[0];
     EXPECT_EQ(macro::gMacro.level, 0);
+    EXPECT_EQ(core::StackLevel(), 0) << c.cells[0];
     store::DeleteCells(11, 1, 11, 10);
   }
 }
