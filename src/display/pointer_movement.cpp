@@ -665,12 +665,39 @@ void redrawPointedChange(const store::RangeAddress& was, bool wasShown) {
 
 void ResetPointerMovement() {
   gPointer = PointerMovementState{};
-  int columns = store::gCellStore.sheetLastColumn > 0 ? store::gCellStore.sheetLastColumn : store::kSheetColumns;
-  int rows = store::gCellStore.sheetLastRow > 0 ? store::gCellStore.sheetLastRow : store::kMaxSheetRows;
-  store::RangeAddress whole = {1, 1, static_cast<std::int16_t>(columns), static_cast<std::int16_t>(rows)};
+  store::RangeAddress whole = wholeSheetArea();
   for (int w = 0; w < kWindowSlots; ++w) windowRecord(w).movementArea = whole;
   gWorksheet.indicators.endPending = false;
   gWorksheet.pointedShown = false;
+}
+
+store::RangeAddress wholeSheetArea() {
+  int columns = store::gCellStore.sheetLastColumn > 0 ? store::gCellStore.sheetLastColumn : store::kSheetColumns;
+  int rows = store::gCellStore.sheetLastRow > 0 ? store::gCellStore.sheetLastRow : store::kMaxSheetRows;
+  return {1, 1, static_cast<std::int16_t>(columns), static_cast<std::int16_t>(rows)};
+}
+
+void restrictMovement(const store::RangeAddress& area) {
+  auto low = [](int a, int b) { return static_cast<std::int16_t>(a < b ? a : b); };
+  auto high = [](int a, int b) { return static_cast<std::int16_t>(a > b ? a : b); };
+  store::RangeAddress a = {low(area.firstColumn, area.lastColumn), low(area.firstRow, area.lastRow),
+                           high(area.firstColumn, area.lastColumn), high(area.firstRow, area.lastRow)};
+  store::RangeAddress whole = wholeSheetArea();
+  a.lastColumn = low(a.lastColumn, whole.lastColumn);
+  a.lastRow = low(a.lastRow, whole.lastRow);
+  a.firstColumn = low(high(a.firstColumn, 1), a.lastColumn);
+  a.firstRow = low(high(a.firstRow, 1), a.lastRow);
+  WindowRecord& r = current();
+  r.movementArea = a;
+  Origins before = origins();
+  hideCellPointer();
+  // The origin first, so that keeping the pointer visible moves it no
+  // further than the pointer needs.
+  r.firstColumn = high(low(r.firstColumn, a.lastColumn), a.firstColumn);
+  r.firstRow = high(low(r.firstRow, a.lastRow), a.firstRow);
+  setPointer(high(low(pointerColumn(), a.lastColumn), a.firstColumn), high(low(pointerRow(), a.lastRow), a.firstRow));
+  if (!skipHiddenColumns(1)) skipHiddenColumns(-1);
+  finishMove(before, false);
 }
 
 bool isMovementKey(core::KeyCode k) {

@@ -43,6 +43,15 @@ extern PointerMovementState gPointer;
 // movement area becomes the sheet's extent. Run when an application is loaded.
 void ResetPointerMovement();
 
+// The movement area of a window that nothing restricts: the sheet's extent
+// (256 columns and 32,000 rows before an application gives its own).
+store::RangeAddress wholeSheetArea();
+
+// The current window's movement area becomes `area` (normalised, cut to the
+// sheet's extent); the window's origin and the pointer are moved inside it,
+// off hidden columns, and the move is drawn.
+void restrictMovement(const store::RangeAddress& area);
+
 // Tab, Shift-Tab, F6, Home, Up, PgUp, Left, Right, End, Down and PgDn.
 bool isMovementKey(core::KeyCode k);
 

@@ -587,6 +587,14 @@ constexpr MenuDispatch kDispatch[] = {
 
 void ResetSlashMenu() { gSlashMenu = SlashMenuState{}; }
 
+void UseMenuStyle(MenuStyle style) {
+  bool pullDown = style == MenuStyle::PullDown;
+  gSlashMenu.style = style;
+  display::gScreen.geometry.panelHeight = static_cast<std::int16_t>(pullDown ? 2 : 4);
+  display::gScreen.geometry.rowBorderWidth = static_cast<std::int16_t>(pullDown ? 0 : 4);
+  display::layoutWindows();
+}
+
 bool UseBuiltInMenus() {
   std::span<const std::uint8_t> body = menuBlockBody();
   if (!ReadMenuBlockBody(body.data(), body.size(), kMenuTreeEntries, kMenuTreeMenus)) return false;

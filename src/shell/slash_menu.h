@@ -85,6 +85,12 @@ extern SlashMenuState gSlashMenu;
 // Command-line style, empty paths, no macro menu.
 void ResetSlashMenu();
 
+// Selects the style of the built-in menus with the screen layout it brings:
+// the pull-down bar leaves two rows above the windows and no row numbers,
+// the command line four rows and the row numbers. The windows are laid out
+// again; the caller draws.
+void UseMenuStyle(MenuStyle style);
+
 // Fills gMenus from the built-in menu block with every present entry always
 // shown: the menus of an application that brings no availability table of
 // its own. False when the block does not read (which the tree's tests rule out).

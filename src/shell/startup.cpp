@@ -344,10 +344,7 @@ void RunLoadSequence() {
   // The menu style, and the layout it brings: with pull-down menus two rows
   // above the windows and no row numbers.
   bool pullDown = files::settingsWord(files::settings::PullDownMenus) != 0;
-  gSlashMenu.style = pullDown ? MenuStyle::PullDown : MenuStyle::CommandLine;
-  display::gScreen.geometry.panelHeight = static_cast<std::int16_t>(pullDown ? 2 : 4);
-  display::gScreen.geometry.rowBorderWidth = static_cast<std::int16_t>(pullDown ? 0 : 4);
-  display::layoutWindows();
+  UseMenuStyle(pullDown ? MenuStyle::PullDown : MenuStyle::CommandLine);
   // 7. An application that writes nothing back lets go of its program file.
   if (files::settingsWord(files::settings::SaveSwitch) == -1 && gStartup.programFile != nullptr) {
     files::streamClose(gStartup.programFile);
