@@ -345,6 +345,10 @@ void RunLoadSequence() {
   // above the windows and no row numbers.
   bool pullDown = files::settingsWord(files::settings::PullDownMenus) != 0;
   UseMenuStyle(pullDown ? MenuStyle::PullDown : MenuStyle::CommandLine);
+  // Menus that macros build come in the centred pop-up box when the
+  // application asks for boxes ({POPUPMENU} changes it later).
+  gSlashMenu.popup = files::settingsWord(files::settings::MacroMenuBoxes) != 0;
+  gSlashMenu.popupColumn = gSlashMenu.popupRow = 0;
   // 7. An application that writes nothing back lets go of its program file.
   if (files::settingsWord(files::settings::SaveSwitch) == -1 && gStartup.programFile != nullptr) {
     files::streamClose(gStartup.programFile);
