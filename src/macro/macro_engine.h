@@ -101,6 +101,7 @@ struct MacroState {
   bool slashLock;               // {SLASHOFF}: "/" opens no menu
   bool breakOff;                // {BREAKOFF}: Ctrl-Break only beeps
   bool breakEnabled;            // the application lets Ctrl-Break interrupt
+  bool getDefault;              // {GETDEFAULTON}: GETLABEL and GETNUMBER offer the target cell's content
   std::uint8_t shownKeyboardFlags;  // lock flags as the status line last showed them
 
   MacroLevel levels[kMaxLevels + 1];  // levels[1] .. levels[level]
