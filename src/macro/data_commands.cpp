@@ -101,13 +101,15 @@ bool storeValueArgument(int column, int row, std::string_view argument) {
 // handles it (the macro stops, or goes to its trap).
 bool breakStops() { return core::gRun.breakFlag != 0 && !gMacro.breakOff && gMacro.breakEnabled; }
 
-struct CellAddress {
-  std::int16_t column, row;
+// A formula cell a RECALC visits.
+struct FormulaCell {
+  std::int16_t column;  // its sheet column
+  std::int16_t row;     // and row
 };
 
 // The formula cells of a range: column by column, or row by row.
-std::vector<CellAddress> formulaCells(const store::RangeAddress& range, bool byColumns) {
-  std::vector<CellAddress> cells;
+std::vector<FormulaCell> formulaCells(const store::RangeAddress& range, bool byColumns) {
+  std::vector<FormulaCell> cells;
   store::RangeAddress saved = store::gCurrentRange;
   store::gCurrentRange = range;
   store::BeginRangeScan();
@@ -119,7 +121,7 @@ std::vector<CellAddress> formulaCells(const store::RangeAddress& range, bool byC
   store::gCurrentRange = saved;
   if (!byColumns) {
     std::stable_sort(cells.begin(), cells.end(),
-                     [](const CellAddress& a, const CellAddress& b) { return a.row < b.row; });
+                     [](const FormulaCell& a, const FormulaCell& b) { return a.row < b.row; });
   }
   return cells;
 }
@@ -138,13 +140,13 @@ CommandResult recalculateRange(const CommandCall& call, bool byColumns) {
     if (!argumentNumber(call.argument[2], &n)) return wrongCommand();
     iterations = n < 1 ? 1 : n > kMaxRecalcIterations ? kMaxRecalcIterations : static_cast<int>(n);
   }
-  std::vector<CellAddress> cells = formulaCells(range, byColumns);
+  std::vector<FormulaCell> cells = formulaCells(range, byColumns);
   std::int16_t mode = display::gWorksheet.mode;
   display::setMode(display::kModeWait);
   core::gRun.changed = true;  // the worksheet now differs from what was saved
   bool badCondition = false;
   for (int pass = 0; pass < iterations && !breakStops(); ++pass) {
-    for (const CellAddress& c : cells) {
+    for (const FormulaCell& c : cells) {
       if (breakStops()) break;
       formula::RecalculateFrom(c.column, c.row);
     }

@@ -78,6 +78,7 @@ TEST_F(TextFileCommands, OpenGoesOnBelowOnlyWhenTheFileOpened) {
       {"{OPEN \"sub\", \"W\"}", "same"},
       {"{OPEN \"nodir\\new.txt\", \"W\"}", "same"},
       {"{OPEN \"\", \"R\"}", "same"},
+      {"{OPEN \"Q:\\x.txt\", \"W\"}", "same"},  // a drive that is not mapped
       {"{CLOSE}", "next"},  // with the file open
       {"{CLOSE}", "next"},  // and with none
   };
