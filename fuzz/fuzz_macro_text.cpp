@@ -57,6 +57,9 @@ bool setUp() {
   char pattern[] = "/tmp/run-fuzz-macro-XXXXXX";
   const char* directory = mkdtemp(pattern);
   std::filesystem::current_path(directory);
+  // The macro's file commands write where it says: drive C: is the
+  // temporary directory, so that nothing outside it can be touched.
+  setenv("RUN_DRIVE_C", directory, 1);
   shell::StartWorksheetWithoutTerminal(answerWait);
   platform::hostSetExitHook(onProgramEnd);
   return true;

@@ -115,7 +115,7 @@ struct MacroState {
   ErrorTrap trap;
   store::RangeAddress keyTable;  // {SETKEY}; firstColumn 0: none
   store::RangeAddress drillTable;  // {DRILLDOWN}: area ranges as labels, each area's macro beside; firstColumn 0: none
-  bool entryDefault;            // {GETDEFAULTON}: the default switch of the entry prompt of GETLABEL and GETNUMBER
+  bool entryDefault;            // {GETDEFAULTON}: GETLABEL and GETNUMBER offer the target cell's content
   FunctionKeyBinding functionKeys[kFunctionKeyGroups][kFunctionKeys];
 
   // The command being run: its text from the opening brace, and its cell.

@@ -57,44 +57,50 @@ std::uint8_t scanCodeOf(std::uint8_t c) {
   return 0;
 }
 
+// The key a BIOS key word stands for, without acting on it: 0 for a word
+// the reader refuses (a control character, Esc under the escape lock).
+core::KeyCode keyOfWord(std::uint16_t word) {
+  if (word == kBreakWord) return core::key::Break;
+  std::uint8_t ch = word & 0xFF;
+  std::uint8_t scan = word >> 8;
+  if (ch == 0 || ch == 0xE0) {
+    // 0xE0 with no scan code is the character 224 typed by its code, not a
+    // grey key: it is a character like any other.
+    if (scan == 0) return ch == 0xE0 ? ch : core::key::None;
+    if (scan == core::kScanCtrlLeft) return core::key::BackTab;
+    if (scan == core::kScanCtrlRight) return core::key::Tab;
+    return static_cast<core::KeyCode>(core::kExtendedBase + scan);
+  }
+  if (ch >= 32) return ch;
+  switch (ch) {
+    case core::key::Tab:
+    case core::key::Enter:
+    case core::key::Backspace:
+    case core::key::Break:
+      return ch;
+    case core::key::Esc:
+      return macro::gMacro.escapeLock ? core::key::None : ch;
+    default:
+      return core::key::None;
+  }
+}
+
 }  // namespace
 
 core::KeyCode ReadKey() {
   std::uint16_t word = 0;
   if (!platform::biosKeyPeek(&word)) return core::key::None;
   platform::biosKeyRead();
-  if (word == kBreakWord) {
-    core::gRun.breakFlag = 1;
-    return rememberKey(core::key::Break);
-  }
-  std::uint8_t ch = word & 0xFF;
-  std::uint8_t scan = word >> 8;
-  if (ch == 0 || ch == 0xE0) {
-    if (scan == 0) {
-      // 0xE0 with no scan code is the character 224 typed by its code, not a
-      // grey key: it is a character like any other.
-      if (ch == 0xE0) return rememberKey(ch);
-      return refuse();
-    }
-    if (scan == core::kScanCtrlLeft) return rememberKey(core::key::BackTab);
-    if (scan == core::kScanCtrlRight) return rememberKey(core::key::Tab);
-    return rememberKey(static_cast<core::KeyCode>(core::kExtendedBase + scan));
-  }
-  if (ch >= 32) return rememberKey(ch);
-  switch (ch) {
-    case core::key::Tab:
-    case core::key::Enter:
-    case core::key::Backspace:
-      return rememberKey(ch);
-    case core::key::Esc:
-      if (macro::gMacro.escapeLock) return refuse();
-      return rememberKey(ch);
-    case core::key::Break:
-      core::gRun.breakFlag = 1;
-      return rememberKey(ch);
-    default:
-      return refuse();
-  }
+  core::KeyCode code = keyOfWord(word);
+  if (code == core::key::None) return refuse();
+  if (code == core::key::Break) core::gRun.breakFlag = 1;
+  return rememberKey(code);
+}
+
+core::KeyCode PeekKey() {
+  std::uint16_t word = 0;
+  if (!platform::biosKeyPeek(&word)) return core::key::None;
+  return keyOfWord(word);
 }
 
 std::string_view KeyText() {

@@ -24,6 +24,11 @@ void ResetKeyReader();
 // Ctrl-C beep and give 0.
 core::KeyCode ReadKey();
 
+// The key ReadKey would give next, without taking it and without acting on
+// it (no beep, no break flag); 0 when none is waiting or the reader would
+// refuse it.
+core::KeyCode PeekKey();
+
 // The key text: one character for codes below 256, NUL and the scan code for
 // extended keys.
 std::string_view KeyText();

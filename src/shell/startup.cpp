@@ -30,6 +30,7 @@
 #include "formula/evaluator.h"
 #include "formula/recalculation.h"
 #include "macro/macro_engine.h"
+#include "macro/text_file_commands.h"
 #include "platform/clock.h"
 #include "platform/cp437.h"
 #include "platform/headless.h"
@@ -319,6 +320,7 @@ void ResetRunTime() {
   display::ResetScreenOutput();
   files::ResetLzw();
   files::ResetDataFile();
+  macro::ResetTextFile();
   formula::ResetFormulaFloor();
   display::ResetWorksheetDisplay();
   display::ResetZeroDisplay();

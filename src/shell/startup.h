@@ -85,10 +85,10 @@ void RunLoadSequence();
 // Every subsystem's state as a new application starts: the one reset of the
 // whole run-time, for the load sequence, the tools and the tests. The error
 // box, the failure presenter and the screen come first; what the files hold
-// (compression pages, a held data file) is given back next; then
-// the floors from the ground up (formula::ResetFormulaFloor, which resets the
-// store and the core below it), then the display, the macro engine, the files
-// and the shell. The start-up's facts (gStartup, core::gRun), the open
+// (compression pages, a held data file, a macro's open text file) is given
+// back next; then the floors from the ground up (formula::ResetFormulaFloor,
+// which resets the store and the core below it), then the display, the macro
+// engine, the files and the shell. The start-up's facts (gStartup, core::gRun), the open
 // streams and the platform stay as they are.
 void ResetRunTime();
 
