@@ -2,10 +2,13 @@
 // the splitting of arguments, and the commands the run-time does not have yet.
 #include "macro/command_table.h"
 
+#include <algorithm>
 #include <array>
 
 #include "core/failure.h"
 #include "core/international_settings.h"
+#include "macro/macro_arguments.h"
+#include "macro/macro_engine.h"
 #include "macro/data_commands.h"
 #include "macro/environment_commands.h"
 #include "macro/flow_commands.h"
@@ -194,6 +197,41 @@ bool splitArguments(std::string_view text, CommandCall* call) {
 
 CommandResult notImplemented(const CommandCall&) {
   core::ShowMessageError(core::Msg::NotCurrentlyImplemented);
+  return CommandResult::Continue;
+}
+
+CommandResult wrongCommand() {
+  reportMacroError(core::Msg::ErrorInMacroCommand);
+  return CommandResult::Continue;
+}
+
+CommandResult wrongCell() {
+  reportMacroError(core::Msg::TargetCellWrongType);
+  return CommandResult::Continue;
+}
+
+bool rangeArgument(const CommandCall& call, int i, store::RangeAddress* range) {
+  store::RangeAddress r;
+  if (i >= call.count || !argumentLocation(call.argument[i], &r)) {
+    wrongCommand();
+    return false;
+  }
+  *range = {std::min(r.firstColumn, r.lastColumn), std::min(r.firstRow, r.lastRow),
+            std::max(r.firstColumn, r.lastColumn), std::max(r.firstRow, r.lastRow)};
+  return true;
+}
+
+bool cellArgument(const CommandCall& call, int i, int* column, int* row) {
+  store::RangeAddress r;
+  if (!rangeArgument(call, i, &r)) return false;
+  *column = r.firstColumn;
+  *row = r.firstRow;
+  return true;
+}
+
+CommandResult onlyWithoutArguments(const CommandCall& call, void (*action)()) {
+  if (call.count != 0) return wrongCommand();
+  action();
   return CommandResult::Continue;
 }
 

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "store/range_address.h"
+
 namespace macro {
 
 constexpr int kMaxArguments = 8;
@@ -47,5 +49,22 @@ bool splitArguments(std::string_view text, CommandCall* call);
 // A command that the run-time does not have yet: "Not currently implemented."
 // in the error box, as the menu leaves without a command show it.
 CommandResult notImplemented(const CommandCall& call);
+
+// ---- What the commands share ------------------------------------------------------
+
+// Message 278 (wrong arguments) or 255 (a cell of the wrong kind) for the
+// command being run; every macro stops.
+CommandResult wrongCommand();
+CommandResult wrongCell();
+
+// The range location argument `i` names, its corners in order; false (and
+// message 278) when there is no such argument or it names none.
+bool rangeArgument(const CommandCall& call, int i, store::RangeAddress* range);
+
+// Its top-left cell.
+bool cellArgument(const CommandCall& call, int i, int* column, int* row);
+
+// A command of no arguments: the action, or message 278 when some are given.
+CommandResult onlyWithoutArguments(const CommandCall& call, void (*action)());
 
 }  // namespace macro

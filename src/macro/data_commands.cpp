@@ -45,39 +45,6 @@ constexpr int kKeyNameRoom = 24;     // "{", the longest keyword name, "}"
 constexpr int kPositionWords = 8;    // the numbers of a saved position
 constexpr int kPositionBytes = kPositionWords * 2;
 
-CommandResult wrongCommand() {
-  reportMacroError(core::Msg::ErrorInMacroCommand);
-  return CommandResult::Continue;
-}
-
-CommandResult wrongCell() {
-  reportMacroError(core::Msg::TargetCellWrongType);
-  return CommandResult::Continue;
-}
-
-// The range of location argument `i`, its corners in order; false (the error
-// reported) when it names none.
-bool rangeArgument(const CommandCall& call, int i, store::RangeAddress* range) {
-  store::RangeAddress r;
-  if (i >= call.count || !argumentLocation(call.argument[i], &r)) {
-    wrongCommand();
-    return false;
-  }
-  *range = {std::min(r.firstColumn, r.lastColumn), std::min(r.firstRow, r.lastRow),
-            std::max(r.firstColumn, r.lastColumn), std::max(r.firstRow, r.lastRow)};
-  return true;
-}
-
-// The top-left cell of location argument `i`; false (the error reported)
-// when it names none.
-bool cellArgument(const CommandCall& call, int i, int* column, int* row) {
-  store::RangeAddress r;
-  if (!rangeArgument(call, i, &r)) return false;
-  *column = r.firstColumn;
-  *row = r.firstRow;
-  return true;
-}
-
 // LET and PUT: the value argument into a cell. With ":STRING" the text as
 // written becomes a label; with ":VALUE" the value (false when it does not
 // evaluate); with neither the value when the text evaluates, else the text
@@ -96,10 +63,6 @@ bool storeValueArgument(int column, int row, std::string_view argument) {
   flagRecalculation();
   return true;
 }
-
-// Whether a Ctrl-Break is to stop a long command: the key source then
-// handles it (the macro stops, or goes to its trap).
-bool breakStops() { return core::gRun.breakFlag != 0 && !gMacro.breakOff && gMacro.breakEnabled; }
 
 // A formula cell a RECALC visits.
 struct FormulaCell {
@@ -145,9 +108,9 @@ CommandResult recalculateRange(const CommandCall& call, bool byColumns) {
   display::setMode(display::kModeWait);
   core::gRun.changed = true;  // the worksheet now differs from what was saved
   bool badCondition = false;
-  for (int pass = 0; pass < iterations && !breakStops(); ++pass) {
+  for (int pass = 0; pass < iterations && !breakInterrupts(); ++pass) {
     for (const FormulaCell& c : cells) {
-      if (breakStops()) break;
+      if (breakInterrupts()) break;
       formula::RecalculateFrom(c.column, c.row);
     }
     if (condition.empty()) continue;
@@ -327,7 +290,7 @@ CommandResult get(const CommandCall& call) {
   core::KeyCode k = nextKey();
   // Ctrl-C while Ctrl-Break is off only beeps (at the next key): the key
   // still to come is the one GET waits for.
-  while (k == key::Break && gMacro.level > 0 && (gMacro.breakOff || !gMacro.breakEnabled)) k = nextKey();
+  while (k == key::Break && gMacro.level > 0 && gMacro.breakOff) k = nextKey();
   gMacro.pauseBits &= static_cast<std::uint16_t>(~kPauseGetKey);
   // A Break has stopped the macro or sent it to its trap: nothing is stored.
   if (k == key::Break) return CommandResult::Continue;

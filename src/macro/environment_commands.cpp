@@ -34,18 +34,6 @@ namespace {
 
 namespace key = core::key;
 
-CommandResult wrongCommand() {
-  reportMacroError(core::Msg::ErrorInMacroCommand);
-  return CommandResult::Continue;
-}
-
-// Commands of no arguments: the action, or message 278 when some are given.
-CommandResult onlyWithoutArguments(const CommandCall& call, void (*action)()) {
-  if (call.count != 0) return wrongCommand();
-  action();
-  return CommandResult::Continue;
-}
-
 store::RangeAddress normalised(const store::RangeAddress& r) {
   auto low = [](std::int16_t a, std::int16_t b) { return a < b ? a : b; };
   auto high = [](std::int16_t a, std::int16_t b) { return a > b ? a : b; };

@@ -19,40 +19,11 @@
 namespace macro {
 namespace {
 
-CommandResult wrongCommand() {
-  reportMacroError(core::Msg::ErrorInMacroCommand);
-  return CommandResult::Continue;
-}
-
-CommandResult wrongCell() {
-  reportMacroError(core::Msg::TargetCellWrongType);
-  return CommandResult::Continue;
-}
-
-// The top-left cell of the one location argument `i`; false (the error
-// reported) when it names none.
-bool cellArgument(const CommandCall& call, int i, int* column, int* row) {
-  store::RangeAddress r;
-  if (i >= call.count || !argumentLocation(call.argument[i], &r)) {
-    wrongCommand();
-    return false;
-  }
-  *column = r.firstColumn < r.lastColumn ? r.firstColumn : r.lastColumn;
-  *row = r.firstRow < r.lastRow ? r.firstRow : r.lastRow;
-  return true;
-}
-
 // The text after the first argument: the arguments a call passes on.
 std::string_view passedArguments(const CommandCall& call) {
   if (call.count < 2) return {};
   std::size_t at = static_cast<std::size_t>(call.argument[1].data() - call.text.data());
   return call.text.substr(at);
-}
-
-CommandResult onlyWithoutArguments(const CommandCall& call, void (*action)()) {
-  if (call.count != 0) return wrongCommand();
-  action();
-  return CommandResult::Continue;
 }
 
 // The current date and time as @NOW gives them: a date serial with the time
@@ -193,7 +164,7 @@ CommandResult wait(const CommandCall& call) {
   std::int16_t mode = display::gWorksheet.mode;
   display::setMode(display::kModeWait);
   while (now() < until) {
-    if (core::gRun.breakFlag != 0 && !gMacro.breakOff && gMacro.breakEnabled) break;
+    if (breakInterrupts()) break;
     platform::keyboardPause(50);
   }
   display::setMode(mode);

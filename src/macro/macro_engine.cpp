@@ -60,7 +60,7 @@ void followKeyboardFlags() {
 // only beeped away.
 bool takeBreak() {
   core::gRun.breakFlag = 0;
-  if (gMacro.breakOff || !gMacro.breakEnabled) {
+  if (gMacro.breakOff) {
     shell::Beep();
     return false;
   }
@@ -594,7 +594,6 @@ core::KeyCode keyFromKeyboard() {
 
 void ResetMacroState() {
   gMacro = MacroState{};
-  gMacro.breakEnabled = true;
 }
 
 namespace {
@@ -654,6 +653,8 @@ core::KeyCode nextMainLoopKey() { return keySource(true); }
 
 // {==== Starting and ending macros =========================================================
 
+bool breakInterrupts() { return core::gRun.breakFlag != 0 && !gMacro.breakOff; }
+
 bool startMacro(std::string_view location) {
   int column = 0, row = 0;
   if (!locationCell(location, &column, &row)) return false;
@@ -661,7 +662,7 @@ bool startMacro(std::string_view location) {
 }
 
 void startStartupMacros() {
-  if (core::gRun.breakFlag != 0 && gMacro.breakEnabled && !gMacro.breakOff) return;
+  if (breakInterrupts()) return;
   for (const char* name : {"\\1", "\\0", "\\@"}) startMacro(name);
 }
 

@@ -99,8 +99,7 @@ struct MacroState {
   std::int16_t repeatCount;     //   before any other
   bool escapeLock;              // {ESCAPEOFF}: Esc is refused by the key reader
   bool slashLock;               // {SLASHOFF}: "/" opens no menu
-  bool breakOff;                // {BREAKOFF}: Ctrl-Break only beeps
-  bool breakEnabled;            // the application lets Ctrl-Break interrupt
+  bool breakOff;                // {BREAKOFF}, or the application's setting: Ctrl-Break only beeps
   std::uint8_t shownKeyboardFlags;  // locks and held keys as the status line last showed them
 
   MacroLevel levels[kMaxLevels + 1];  // levels[1] .. levels[level]
@@ -149,6 +148,10 @@ core::KeyCode nextMainLoopKey();
 // level higher. False when the location names no cell (nothing runs) or the
 // stack is full (message 252 was shown).
 bool startMacro(std::string_view location);
+
+// Whether a Ctrl-Break is pending and not switched off: long commands then
+// stop, and the key source meets it as the Break key.
+bool breakInterrupts();
 
 // The names "\1", "\0" and "\@", each one level higher, unless a Ctrl-Break
 // is pending while Ctrl-Break is enabled (the load sequence's last step).

@@ -23,11 +23,6 @@
 namespace macro {
 namespace {
 
-CommandResult wrongCommand() {
-  reportMacroError(core::Msg::ErrorInMacroCommand);
-  return CommandResult::Continue;
-}
-
 // The text of a label cell in the value state into `out` (room for
 // `room` characters and the terminator), cut to fit; false for any other cell.
 bool labelText(int column, int row, char* out, int room) {

@@ -30,11 +30,6 @@ namespace {
 using display::gScreen;
 using display::gWorksheet;
 
-CommandResult wrongCommand() {
-  reportMacroError(core::Msg::ErrorInMacroCommand);
-  return CommandResult::Continue;
-}
-
 bool screenUp() { return gScreen.worksheetShown; }
 
 // A text into one of the display's line buffers, cut to a panel line.

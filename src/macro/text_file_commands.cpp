@@ -24,24 +24,6 @@ namespace {
 
 constexpr std::int32_t kLastPosition = 0x7FFFFFFF;  // the furthest a DOS seek goes
 
-CommandResult wrongCommand() {
-  reportMacroError(core::Msg::ErrorInMacroCommand);
-  return CommandResult::Continue;
-}
-
-// The top-left cell of location argument `i`; false (the error reported)
-// when it names none.
-bool cellArgument(const CommandCall& call, int i, int* column, int* row) {
-  store::RangeAddress r;
-  if (i >= call.count || !argumentLocation(call.argument[i], &r)) {
-    wrongCommand();
-    return false;
-  }
-  *column = r.firstColumn < r.lastColumn ? r.firstColumn : r.lastColumn;
-  *row = r.firstRow < r.lastRow ? r.firstRow : r.lastRow;
-  return true;
-}
-
 // The end of a command: a success goes on in the cell below, a failure with
 // the rest of this cell.
 CommandResult succeeded(bool success) {
