@@ -190,8 +190,10 @@ void ResetCellStore() {
   clearCurrent();
   std::memset(gCellStore.columnPage, 0, sizeof gCellStore.columnPage);
   std::memset(gCellStore.columnOffset, 0, sizeof gCellStore.columnOffset);
+  // Entries beyond the highest are cleared too: a damaged cell's style index
+  // reads zeros, never a style of the application before.
+  gStyles = StyleTableState{};
   gStyles.highest = -1;
-  gStyles.working = CellStyle{};
   gCellStore.sheetLastColumn = kSheetColumns;
   gCellStore.sheetLastRow = kMaxSheetRows;
   ResetRangeNames();
