@@ -552,6 +552,30 @@ TEST_F(Appc, LoanExamplePaysOffItsLoanToTheCent) {
   EXPECT_NEAR(valueAt(2, 10), 120 * valueAt(2, 9), 1e-6);
 }
 
+// The savings planner's macros and menu stand where its source puts them (its
+// behaviour is tests/shell/savings_example_test.cpp).
+TEST_F(Appc, SavingsExampleHasItsStartMacrosAndItsMenuInPlace) {
+  Output out = compileFile(examplePath("savings/savings.app"));
+  ASSERT_EQ(out.exitCode, 0) << out.text;
+  EXPECT_EQ(out.text, "") << "the example compiles without warnings";
+  load();
+  EXPECT_NEAR(valueAt(2, 8), 13259.80, 0.005) << "200 a month at 4% for 5 years";
+  EXPECT_EQ(shown(2, 8), "   $13,259.80 ");
+  constexpr int J = 10;
+  EXPECT_TRUE(nameIs("\\0", {J, 1, J, 1}));
+  EXPECT_TRUE(nameIs("\\1", {J, 5, J, 5}));
+  EXPECT_EQ(storetest::textAt(J, 1), "{GOTO}SAVER~");
+  EXPECT_TRUE(nameIs("MAINMENU", {J, 8, J, 8}));
+  const char* items[] = {"Name", "Deposit", "Interest", "Years", "Edit", "Report", "Summary"};
+  int column = J;
+  for (const char* item : items) EXPECT_EQ(storetest::textAt(column++, 8), item);
+  EXPECT_EQ(flagsAt(column, 8), 0) << "the menu's row ends after its last item";
+  EXPECT_EQ(storetest::textAt(J + 5, 9), "Write the plan year by year to PLAN.TXT (F7)");
+  EXPECT_EQ(storetest::textAt(J + 5, 10), "{REPORT}");
+  EXPECT_TRUE(nameIs("READLOOP", {J, 34, J, 34}));
+  EXPECT_EQ(storetest::textAt(J, 34), "{READLN LASTREAD}{BRANCH READDONE}");
+}
+
 // }====
 
 // {==== Broken sources ================================================================
