@@ -782,9 +782,9 @@ class Reader {
   //
   // A macro is a column of label cells, one a line. Its lines are written
   // after a "|", which keeps every character after it as the cell's text: no
-  // prefix character is taken off, so '/RE~ is the two keys ' and / ... and a
-  // line that is only "|" is an empty label (the engine passes over it). A
-  // line "NAME:" inside a macro names the cell of the line after it.
+  // prefix character is taken off, so |'1990~ types the apostrophe as well,
+  // and a line that is only "|" is an empty label (the engine passes over
+  // it). A line "NAME:" inside a macro names the cell of the line after it.
 
   // "NAME:" with no blanks: a place inside the macro being written.
   static bool isPlaceName(std::string_view text) {
