@@ -34,9 +34,11 @@
 #include "formula/recalculation.h"
 #include "harness/command_output.h"
 #include "harness/headless_fixture.h"
+#include "harness/headless_platform.h"
 #include "platform/dos_files.h"
 #include "shell/menu_block.h"
 #include "shell/menu_tree.h"
+#include "shell/slash_menu.h"
 #include "shell/startup.h"
 #include "store/cell_store.h"
 #include "store/ranges.h"
@@ -58,8 +60,9 @@ Bytes readBytes(const std::string& path) {
 
 
 
-std::string examplePath() {
-  return (std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "examples" / "loan" / "loan.app").string();
+// An example's source, "loan/loan.app".
+std::string examplePath(const std::string& source) {
+  return (std::filesystem::path(__FILE__).parent_path() / ".." / ".." / "examples" / source).string();
 }
 
 class Appc : public harness::Headless<storetest::StoreTest> {
@@ -379,10 +382,149 @@ TEST_F(Appc, FileLinksBecomeLinkRecordsGroupedByFile) {
 
 // }====
 
-// {==== The loan example ================================================================
+// {==== Macros and macro menus ===========================================================
+
+TEST_F(Appc, MacroLinesBecomeLabelsAsWrittenDownTheColumnAndTheirNamesNameTheCells) {
+  Output out = compile("[cells]\nB2 input\n[macros]\n\\0 at J1\n|{GOTO}B2~\n|'/RE~\n|\n|\"right\n|^centre\n|\\-\n||bar\n"
+                       "|  two before, one after \nLOOP:\n|{BRANCH LOOP}\n\nat K20\n|{RETURN}\n");
+  ASSERT_EQ(out.exitCode, 0) << out.text;
+  EXPECT_EQ(out.text, "");
+  load(false);
+  // No prefix character is taken off: each cell holds its line, left-aligned.
+  const char* lines[] = {"{GOTO}B2~", "'/RE~", "", "\"right", "^centre", "\\-", "|bar", "  two before, one after ",
+                         "{BRANCH LOOP}"};
+  int row = 1;
+  for (const char* line : lines) {
+    EXPECT_EQ(storetest::textAt(10, row), line) << "J" << row;
+    EXPECT_EQ(flagsAt(10, row) & store::kAlignmentMask, store::kAlignLeft) << "J" << row;
+    ++row;
+  }
+  EXPECT_NE(flagsAt(10, 3) & store::kTextKindBit, 0) << "an empty line is an empty label";
+  EXPECT_EQ(flagsAt(10, 10), 0) << "the macro ends with its last line";
+  EXPECT_TRUE(nameIs("\\0", {10, 1, 10, 1}));
+  EXPECT_TRUE(nameIs("LOOP", {10, 9, 10, 9})) << "a place name names the line after it";
+  EXPECT_EQ(storetest::textAt(11, 20), "{RETURN}") << "a macro without a name";
+  EXPECT_EQ(store::CheckCellStore(), 0);
+}
+
+// The compiled macro as the engine reads it: keys typed from each line in
+// turn, the empty label passed over, the prefix characters typed as keys.
+TEST_F(Appc, ACompiledMacroRunsItsLinesAsTyped) {
+  ASSERT_EQ(compile("[cells]\nB2 input\nB3 input\n[macros]\nTYPE at J1\n|{GOTO}B2~\n|'quoted~\n|\n|{DOWN}^\n|mid~\n").exitCode, 0);
+  load(false);
+  harness::runAsMacro("{TYPE}");
+  EXPECT_EQ(storetest::textAt(2, 2), "quoted");
+  EXPECT_EQ(storetest::textAt(2, 3), "mid");
+  store::FindCell(2, 3);
+  EXPECT_EQ(store::LabelAlignment(), store::kAlignCentre);
+}
+
+TEST_F(Appc, AMenuBlockLaysItsItemsAlongARowWithTheirMacrosTwoRowsBelow) {
+  Output out = compile("[names]\nTOTAL = B9\n[menu MAIN at L1]\nAdd = Add one to the total\n|{LET TOTAL,TOTAL+1}\n"
+                       "|{BRANCH MAIN}\nnoW = \"Now\", at once\n|'{QUIT}\nQuit =\n|{QUIT}\n");
+  ASSERT_EQ(out.exitCode, 0) << out.text;
+  load(false);
+  struct Cell {
+    int column, row;
+    const char* text;
+  } cells[] = {
+      {12, 1, "Add"}, {12, 2, "Add one to the total"}, {12, 3, "{LET TOTAL,TOTAL+1}"}, {12, 4, "{BRANCH MAIN}"},
+      {13, 1, "noW"}, {13, 2, "\"Now\", at once"},     {13, 3, "'{QUIT}"},             {14, 1, "Quit"},
+      {14, 2, ""},    {14, 3, "{QUIT}"},
+  };
+  for (const Cell& c : cells) EXPECT_EQ(storetest::textAt(c.column, c.row), c.text) << c.column << "," << c.row;
+  EXPECT_EQ(flagsAt(15, 1), 0) << "nothing right of the last item";
+  EXPECT_TRUE(nameIs("MAIN", {12, 1, 12, 1}));
+}
+
+TEST_F(Appc, BrokenMacrosAndMenusAreReportedWithTheirLine) {
+  std::string items;
+  for (int i = 0; i < shell::kMaxMenuItems + 1; ++i) {
+    items += std::string(1, static_cast<char>(i < 26 ? 'A' + i : '0' + i - 26)) + "item =\n|{QUIT}\n";
+  }
+  struct Case {
+    std::string source;
+    const char* message;
+  } cases[] = {
+      {"[macros]\n\\0 at J1\n|{LET A1,2\n", "app.app:3: the brace at character 1 does not close in its line"},
+      {"[macros]\n\\0 at J1\n|x{LET A1,\"}\n", "app.app:3: the brace at character 2 has a double quote that is not closed"},
+      {"[macros]\n\\0 at J1\n|{;note\n", "app.app:3: the comment at character 1 does not close in its line"},
+      {"[macros]\n\\0 at J1\n|{LET A1,{DOWN}}\n",
+       "app.app:3: the \"{\" at character 9 stands inside the brace that opens at character 1: braces do not nest"},
+      {"[macros]\n|{QUIT}\n", "app.app:2: a macro line belongs to a macro: begin it with NAME at CELL"},
+      {"[macros]\n\\0 = J1\n|{QUIT}\n", "app.app:2: a macro begins with NAME at CELL"},
+      {"[macros]\n\\0 at J1\n\\1 at J5\n|{QUIT}\n", "app.app:2: macro \\0 has no lines"},
+      {"[macros]\n\\0 at J1\n|{QUIT}\nEND:\n", "app.app:4: a place name (NAME:) needs a macro line after it"},
+      {"[names]\nMAIN = A1\n[macros]\nMAIN at J1\n|{QUIT}\n", "app.app:4: range name MAIN is already defined on line 2"},
+      {"[macros]\nB7 at J1\n|{QUIT}\n", "app.app:2: range name B7 reads as an address"},
+      {"[cells]\nJ2 number = 1\n[macros]\n\\0 at J1\n|{HOME}\n|{QUIT}\n", "app.app:6: cell J2 is already defined on line 2"},
+      {"[macros]\n\\0 at K2\n|{QUIT}\n[menu M at J1]\nGo =\n|{HOME}\nKeep =\n",
+       "app.app:7: cell K2 is already defined on line 3"},
+      {"[settings]\nextent = P20\n[macros]\n\\0 at J20\n|{HOME}\n|{QUIT}\n", "app.app:6: cell J21 lies outside the sheet"},
+      {"[menu MAIN]\nGo =\n", "app.app:1: a macro menu begins with [menu NAME at CELL]"},
+      {"[menu MAIN at J1]\n|{QUIT}\n", "app.app:2: a macro line belongs to an item: begin it with NAME = DESCRIPTION"},
+      {"[menu MAIN at J1]\n{QUIT}\n", "app.app:2: a menu item is written NAME = DESCRIPTION"},
+      {"[menu MAIN at J1]\n[cells]\n", "app.app:1: menu MAIN has no items"},
+      {"[menu MAIN at J1]\nSave = Save it\n|{QUIT}\nsort = Sort it\n|{QUIT}\n",
+       "app.app:4: menu MAIN: items Save (line 2) and sort are both chosen with the letter S"},
+      {"[menu MAIN at J1]\nGo =\n|{QUIT}\naGain =\n|{QUIT}\n",
+       "app.app:4: menu MAIN: items Go (line 2) and aGain are both chosen with the letter G"},
+      {"[menu MAIN at J1]\n" + items, "app.app:66: menu MAIN has more items than the 32 a menu shows"},
+      {"[menu MAIN at J1]\n" + std::string(41, 'x') + " =\n", "app.app:2: a menu item's name has at most 40 characters"},
+      {"[menu MAIN at J1]\nGo =\n|{QUIT}\n[cells]\nK1 label = more\n",
+       "app.app:1: menu MAIN: the cell right of its last item, K1 (line 5), would read as one more item"},
+  };
+  for (const Case& c : cases) {
+    Output out = compile(c.source);
+    EXPECT_EQ(out.exitCode, 1) << c.source;
+    EXPECT_NE(out.text.find(c.message), std::string::npos) << c.source << "\ngot: " << out.text;
+  }
+}
+
+// Macro text that runs, but rarely as the author meant: a warning with the
+// line, and the program file is written.
+TEST_F(Appc, DoubtfulMacroTextIsWarnedAbout) {
+  struct Case {
+    const char* lines;
+    const char* warning;  // nullptr: no warning at all
+  } cases[] = {
+      {"|{SHOWME}\n", "app.app:3: warning: {SHOWME}: SHOWME is no macro command, nor a range name or a cell"},
+      {"|{K5 1,2}\n", "app.app:3: warning: {K5 1,2}: K5 is no macro command"},
+      {"|{ DOWN}\n", "app.app:3: warning: { DOWN}: the name must follow the \"{\" at once"},
+      {"|{HOME}}\n", "app.app:3: warning: a \"}\" with no \"{\" before it types the key }"},
+      {"|/XZ\n", "app.app:3: warning: /XZ is no classic command"},
+      {"|\t{HOME}\n", "app.app:3: warning: a tab in a macro line is a control character"},
+      {"|{HOME}\n[cells]\nJ2 label = Totals\n",
+       "app.app:2: warning: macro \\0 runs on into the label at J2 (line 5): a macro reads down to the first cell that "
+       "is no label"},
+      // Keys in any case, one-letter key names, the braces that are no
+      // command, names and cells of the application, the classic commands.
+      {"|{down 2}{l}{R}{{}{~}{}{?}{;note}{BEEP}\n|{SUB}{sub 1,2}{J3}{$B$2}/XGSUB~/xq\n|{SUB}\n"
+       "[names]\nSUB = J1\n[cells]\nB2 number = 1\nJ4 number = 0\n",
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    Output out = compile(std::string("[macros]\n\\0 at J1\n") + c.lines);
+    EXPECT_EQ(out.exitCode, 0) << c.lines << "\ngot: " << out.text;
+    if (c.warning == nullptr) {
+      EXPECT_EQ(out.text, "") << c.lines;
+    } else {
+      EXPECT_NE(out.text.find(c.warning), std::string::npos) << c.lines << "\ngot: " << out.text;
+    }
+  }
+  Output out = compile("[menu MAIN at J1]\nGo = Go on\nStop = Stop\n|{QUIT}\n");
+  EXPECT_EQ(out.exitCode, 0);
+  EXPECT_NE(out.text.find("app.app:2: warning: item Go of menu MAIN has no macro lines: choosing it ends the macro"),
+            std::string::npos)
+      << out.text;
+}
+
+// }====
+
+// {==== The examples ================================================================
 
 TEST_F(Appc, LoanExamplePaysOffItsLoanToTheCent) {
-  Output out = compileFile(examplePath());
+  Output out = compileFile(examplePath("loan/loan.app"));
   ASSERT_EQ(out.exitCode, 0) << out.text;
   EXPECT_EQ(out.text, "") << "the example compiles without warnings";
   load();
@@ -408,6 +550,30 @@ TEST_F(Appc, LoanExamplePaysOffItsLoanToTheCent) {
   EXPECT_EQ(valueAt(1, 15 + 121), 0);
   EXPECT_EQ(shown(2, 15 + 121), std::string(14, ' '));
   EXPECT_NEAR(valueAt(2, 10), 120 * valueAt(2, 9), 1e-6);
+}
+
+// The savings planner's macros and menu stand where its source puts them (its
+// behaviour is tests/shell/savings_example_test.cpp).
+TEST_F(Appc, SavingsExampleHasItsStartMacrosAndItsMenuInPlace) {
+  Output out = compileFile(examplePath("savings/savings.app"));
+  ASSERT_EQ(out.exitCode, 0) << out.text;
+  EXPECT_EQ(out.text, "") << "the example compiles without warnings";
+  load();
+  EXPECT_NEAR(valueAt(2, 8), 13259.80, 0.005) << "200 a month at 4% for 5 years";
+  EXPECT_EQ(shown(2, 8), "   $13,259.80 ");
+  constexpr int J = 10;
+  EXPECT_TRUE(nameIs("\\0", {J, 1, J, 1}));
+  EXPECT_TRUE(nameIs("\\1", {J, 5, J, 5}));
+  EXPECT_EQ(storetest::textAt(J, 1), "{GOTO}SAVER~");
+  EXPECT_TRUE(nameIs("MAINMENU", {J, 8, J, 8}));
+  const char* items[] = {"Name", "Deposit", "Interest", "Years", "Edit", "Report", "Summary"};
+  int column = J;
+  for (const char* item : items) EXPECT_EQ(storetest::textAt(column++, 8), item);
+  EXPECT_EQ(flagsAt(column, 8), 0) << "the menu's row ends after its last item";
+  EXPECT_EQ(storetest::textAt(J + 5, 9), "Write the plan year by year to PLAN.TXT (F7)");
+  EXPECT_EQ(storetest::textAt(J + 5, 10), "{REPORT}");
+  EXPECT_TRUE(nameIs("READLOOP", {J, 34, J, 34}));
+  EXPECT_EQ(storetest::textAt(J, 34), "{READLN LASTREAD}{BRANCH READDONE}");
 }
 
 // }====

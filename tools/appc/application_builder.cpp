@@ -3,7 +3,8 @@
 //
 // Order of the work: the sheet's extent and the international settings
 // (formulas are read by them), the range names (formulas may name them), the
-// cells and their styles, the formulas (compiled, ordered, linked into the
+// cells and their styles, the macros' checks (which look names and cells up
+// as the macro engine will), the formulas (compiled, ordered, linked into the
 // chain), the file links, then the settings, layout and saved strings.
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 
 #include "application_builder.h"
 #include "chain_order.h"
+#include "macro_check.h"
 #include "core/coding.h"
 #include "core/international_settings.h"
 #include "core/string_stack.h"
@@ -127,6 +129,7 @@ class Builder {
     setInternational();
     makeNames();
     makeCells();
+    CheckMacros(app_, d_);
     compileFormulas();
     makeLinks();
     if (d_->errors != before) return false;
@@ -233,14 +236,15 @@ class Builder {
 
   static bool sameLabel(const CellEntry& a, const CellEntry& b) {
     return b.kind == CellKind::Label && b.column == a.column && b.content == a.content &&
-           b.secured == a.secured && b.tabStop == a.tabStop && b.highlight == a.highlight;
+           b.verbatim == a.verbatim && b.secured == a.secured && b.tabStop == a.tabStop && b.highlight == a.highlight;
   }
 
   // A program label: a special-kind record with its alignment in the flag
-  // word; a highlighted one is a label with a style of its own.
+  // word; a highlighted one is a label with a style of its own. A verbatim
+  // text (a macro line) is left-aligned and keeps its first character.
   void makeLabel(const CellEntry& c, int rows) {
     std::string text = c.content;
-    int alignment = text.empty() ? -1 : store::AlignmentOfPrefix(text[0]);
+    int alignment = text.empty() || c.verbatim ? -1 : store::AlignmentOfPrefix(text[0]);
     if (alignment >= 0) {
       text.erase(0, 1);
     } else {

@@ -1,6 +1,7 @@
 // source_reader.cpp: the application source, line by line, into an
 // `Application`. Each section has its own line reader; cell lines over a
-// range are expanded here, their formulas moved as a copy would move them.
+// range are expanded here, their formulas moved as a copy would move them,
+// and macros and macro menus are laid out in label cells.
 #include "source_reader.h"
 
 #include <cctype>
@@ -13,6 +14,7 @@
 #include "platform/cp437.h"
 #include "shell/menu_block.h"
 #include "shell/menu_tree.h"
+#include "shell/slash_menu.h"
 #include "store/cell_store.h"
 #include "store/ranges.h"
 
@@ -320,7 +322,7 @@ bool moveReferences(std::string_view text, int dc, int dr, std::string* out) {
 
 // {==== Sections ===============================================================================
 
-enum class Section { None, Settings, Colours, Title, Columns, Names, Strings, Menus, Cells };
+enum class Section { None, Settings, Colours, Title, Columns, Names, Strings, Menus, Cells, Macros, MacroMenu };
 
 struct SectionName {
   std::string_view name;
@@ -330,6 +332,7 @@ constexpr SectionName kSections[] = {
     {"settings", Section::Settings}, {"colours", Section::Colours}, {"colors", Section::Colours},
     {"title", Section::Title},       {"columns", Section::Columns}, {"names", Section::Names},
     {"strings", Section::Strings},   {"menus", Section::Menus},     {"cells", Section::Cells},
+    {"macros", Section::Macros},
 };
 
 // The names of the attribute slots (display/screen_output.h slot::).
@@ -384,9 +387,14 @@ class Reader {
       case Section::Strings: readString(text); break;
       case Section::Menus: readMenu(text); break;
       case Section::Cells: readCell(text); break;
+      case Section::Macros: readMacroLine(raw, text); break;
+      case Section::MacroMenu: readMenuLine(raw, text); break;
       case Section::Title: break;
     }
   }
+
+  // The end of the source: the last macro or menu block is complete.
+  void finish() { finishBlock(); }
 
  private:
   void error(const std::string& text) { d_->error(line_, text); }
@@ -401,7 +409,13 @@ class Reader {
   }
 
   void openSection(std::string_view text) {
-    std::string name = lower(trim(text.substr(1, text.size() - 2)));
+    finishBlock();
+    std::string_view inside = trim(text.substr(1, text.size() - 2));
+    std::string name = lower(inside);
+    if (name.rfind("menu ", 0) == 0) {
+      openMacroMenu(inside.substr(5));
+      return;
+    }
     for (const SectionName& s : kSections) {
       if (s.name == name) {
         section_ = s.section;
@@ -410,7 +424,7 @@ class Reader {
       }
     }
     error("unknown section [" + name + "]; the sections are [settings] [colours] [title] [columns] [names] "
-          "[strings] [menus] [cells]");
+          "[strings] [menus] [cells] [macros] [menu NAME at CELL]");
     section_ = Section::None;
     skipUnknown_ = true;
   }
@@ -666,16 +680,25 @@ class Reader {
   void readName(std::string_view text) {
     std::string_view key, value;
     if (!splitAssignment(text, &key, &value)) return error("a range name is written NAME = RANGE");
-    std::string name = upper(toCodePage(key));
-    if (name.empty() || name.size() > store::kMaxRangeNameLength) return error("a range name has 1 to 15 characters");
-    if (name.find_first_of(" \t") != std::string::npos) return error("a range name has no blanks");
     Rect r{};
-    if (parseRange(name, &r)) return error("range name " + name + " reads as an address");
     if (!parseRange(value, &r)) return error("\"" + std::string(value) + "\" is not a range such as B5 or A10..E20");
+    addName(key, r);
+  }
+
+  // A range name of [names], a macro or a macro menu; false after an error.
+  bool addName(std::string_view written, const Rect& r) {
+    std::string name = upper(toCodePage(written));
+    if (name.empty() || name.size() > store::kMaxRangeNameLength) return error("a range name has 1 to 15 characters"), false;
+    if (name.find_first_of(" \t") != std::string::npos) return error("a range name has no blanks"), false;
+    Rect address{};
+    if (parseRange(name, &address)) return error("range name " + name + " reads as an address"), false;
     for (const NameEntry& n : app_->names) {
-      if (n.name == name) return error("range name " + name + " is already defined on line " + std::to_string(n.line));
+      if (n.name == name) {
+        return error("range name " + name + " is already defined on line " + std::to_string(n.line)), false;
+      }
     }
     app_->names.push_back({line_, name, r.firstColumn, r.firstRow, r.lastColumn, r.lastRow});
+    return true;
   }
 
   // ---- [strings] -----------------------------------------------------------------
@@ -753,6 +776,176 @@ class Reader {
       }
       menu = entry.status;
     }
+  }
+
+  // ---- [macros] and [menu] blocks ----------------------------------------------------
+  //
+  // A macro is a column of label cells, one a line. Its lines are written
+  // after a "|", which keeps every character after it as the cell's text: no
+  // prefix character is taken off, so |'1990~ types the apostrophe as well,
+  // and a line that is only "|" is an empty label (the engine passes over
+  // it). A line "NAME:" inside a macro names the cell of the line after it.
+
+  // "NAME:" with no blanks: a place inside the macro being written.
+  static bool isPlaceName(std::string_view text) {
+    return text.size() > 1 && text.back() == ':' && text.find_first_of(" \t") == std::string_view::npos;
+  }
+
+  void namePlace(std::string_view text) {
+    if (macro_ == kBrokenHeader) return;
+    if (macro_ < 0) return error("a place name (NAME:) names a line inside a macro: write it among the macro's lines");
+    const MacroEntry& m = app_->macros[static_cast<std::size_t>(macro_)];
+    Rect cell{m.column, m.lastRow + 1, m.column, m.lastRow + 1};
+    if (addName(text.substr(0, text.size() - 1), cell)) placeLine_ = line_;
+  }
+
+  // "NAME at CELL"; the name may be left out. False (and no error) when the
+  // text has another shape.
+  static bool parsePlace(std::string_view text, std::string_view* name, Rect* cell) {
+    std::vector<std::string_view> w = words(text);
+    std::size_t at = w.size() == 3 ? 1 : w.size() == 2 ? 0 : 99;
+    if (at > 1 || lower(w[at]) != "at" || !parseCell(w[at + 1], &cell->firstColumn, &cell->firstRow)) return false;
+    cell->lastColumn = cell->firstColumn;
+    cell->lastRow = cell->firstRow;
+    *name = at == 1 ? w[0] : std::string_view();
+    return true;
+  }
+
+  void readMacroLine(std::string_view raw, std::string_view text) {
+    if (text[0] == '|') return addMacroLine(raw);
+    if (isPlaceName(text)) return namePlace(text);
+    finishBlock();
+    std::string_view name;
+    Rect cell{};
+    macro_ = kBrokenHeader;
+    if (!parsePlace(text, &name, &cell)) {
+      return error("a macro begins with NAME at CELL (such as \\0 at J1), and its lines follow, each after a \"|\"");
+    }
+    if (!name.empty() && !addName(name, cell)) return;
+    std::string title = name.empty() ? "the macro at " + AddressText(cell.firstColumn, cell.firstRow)
+                                     : "macro " + upper(name);
+    app_->macros.push_back({line_, title, cell.firstColumn, cell.firstRow, cell.firstRow - 1});
+    macro_ = static_cast<int>(app_->macros.size()) - 1;
+  }
+
+  // One line of the macro being written: the label in the cell below its last.
+  void addMacroLine(std::string_view raw) {
+    if (macro_ == kBrokenHeader) return;  // its header was reported
+    if (macro_ < 0) {
+      return error(section_ == Section::Macros ? "a macro line belongs to a macro: begin it with NAME at CELL"
+                                               : "a macro line belongs to an item: begin it with NAME = DESCRIPTION");
+    }
+    std::string_view rest = raw.substr(raw.find('|') + 1);
+    while (!rest.empty() && (rest.back() == '\r' || rest.back() == '\n')) rest.remove_suffix(1);
+    MacroEntry& m = app_->macros[static_cast<std::size_t>(macro_)];
+    if (addVerbatimLabel(m.column, m.lastRow + 1, rest, "a macro line")) ++m.lastRow;
+    placeLine_ = 0;
+  }
+
+  // A label whose text is written as it stands; false after an error.
+  bool addVerbatimLabel(int column, int row, std::string_view utf8, const char* what) {
+    std::string text = toCodePage(utf8);
+    if (text.size() > 240) return error(std::string(what) + " has at most 240 characters"), false;
+    auto [at, fresh] = defined_.emplace(std::make_pair(column, row), line_);
+    if (!fresh) {
+      return error("cell " + AddressText(column, row) + " is already defined on line " + std::to_string(at->second)), false;
+    }
+    CellEntry cell{};
+    cell.line = line_;
+    cell.column = column;
+    cell.row = row;
+    cell.kind = CellKind::Label;
+    cell.content = text;
+    cell.hasContent = true;
+    cell.verbatim = true;
+    app_->cells.push_back(cell);
+    return true;
+  }
+
+  // "[menu NAME at CELL]": the items follow, each as NAME = DESCRIPTION and
+  // the lines of its macro.
+  void openMacroMenu(std::string_view place) {
+    section_ = Section::MacroMenu;
+    skipUnknown_ = false;
+    menu_ = -1;
+    std::string_view name;
+    Rect cell{};
+    if (!parsePlace(place, &name, &cell) || name.empty()) {
+      skipUnknown_ = true;
+      section_ = Section::None;
+      return error("a macro menu begins with [menu NAME at CELL], such as [menu MAINMENU at J10]");
+    }
+    if (!addName(name, cell)) return;
+    app_->macroMenus.push_back({line_, upper(name), cell.firstColumn, cell.firstRow, 0});
+    menu_ = static_cast<int>(app_->macroMenus.size()) - 1;
+    itemLetters_.clear();
+  }
+
+  void readMenuLine(std::string_view raw, std::string_view text) {
+    if (menu_ < 0) return;  // its header was wrong, and said so
+    if (text[0] == '|') return addMacroLine(raw);
+    if (isPlaceName(text)) return namePlace(text);
+    finishItem();
+    macro_ = kBrokenHeader;
+    MacroMenuEntry& menu = app_->macroMenus[static_cast<std::size_t>(menu_)];
+    std::string_view nameText, description;
+    if (!splitAssignment(text, &nameText, &description) || nameText.empty()) {
+      return error("a menu item is written NAME = DESCRIPTION, and the lines of its macro follow, each after a \"|\"");
+    }
+    std::string name = toCodePage(nameText);
+    if (name.size() > shell::kMacroItemName) {
+      return error("a menu item's name has at most " + std::to_string(shell::kMacroItemName) + " characters");
+    }
+    if (toCodePage(description).size() > shell::kMacroItemDescription) {
+      return error("a menu item's description has at most " + std::to_string(shell::kMacroItemDescription) + " characters");
+    }
+    if (menu.items == shell::kMaxMenuItems) {
+      return error("menu " + menu.name + " has more items than the " + std::to_string(shell::kMaxMenuItems) +
+                   " a menu shows");
+    }
+    // Typing an item's letter chooses the first item with that letter.
+    std::uint8_t letter = shell::selectionLetter(name);
+    for (const ItemLetter& other : itemLetters_) {
+      if (other.letter == letter) {
+        return error("menu " + menu.name + ": items " + other.name + " (line " + std::to_string(other.line) + ") and " +
+                     name + " are both chosen with the letter " + std::string(1, static_cast<char>(letter)) +
+                     "; the letter that chooses an item is its first capital or digit, else its first character");
+      }
+    }
+    int column = menu.column + menu.items;
+    if (column > store::kSheetColumns) return error("menu " + menu.name + " runs past column IV");
+    if (!addVerbatimLabel(column, menu.row, nameText, "a menu item's name") ||
+        !addVerbatimLabel(column, menu.row + 1, description, "a menu item's description")) {
+      return;
+    }
+    itemLetters_.push_back({name, letter, line_});
+    ++menu.items;
+    app_->macros.push_back({line_, "item " + name + " of menu " + menu.name, column, menu.row + 2, menu.row + 1});
+    macro_ = static_cast<int>(app_->macros.size()) - 1;
+  }
+
+  // An item without macro lines does nothing but end the macro that showed it.
+  void finishItem() {
+    if (placeLine_ > 0) d_->error(placeLine_, "a place name (NAME:) needs a macro line after it");
+    placeLine_ = 0;
+    if (macro_ < 0 || section_ != Section::MacroMenu) return;
+    const MacroEntry& m = app_->macros[static_cast<std::size_t>(macro_)];
+    if (m.lastRow < m.firstRow) d_->warning(m.line, m.title + " has no macro lines: choosing it ends the macro");
+  }
+
+  // The macro or menu being written is complete.
+  void finishBlock() {
+    finishItem();
+    if (macro_ >= 0 && section_ == Section::Macros) {
+      const MacroEntry& m = app_->macros[static_cast<std::size_t>(macro_)];
+      if (m.lastRow < m.firstRow) d_->error(m.line, m.title + " has no lines: each is written after a \"|\"");
+    }
+    if (section_ == Section::MacroMenu && menu_ >= 0 && app_->macroMenus[static_cast<std::size_t>(menu_)].items == 0) {
+      const MacroMenuEntry& menu = app_->macroMenus[static_cast<std::size_t>(menu_)];
+      d_->error(menu.line, "menu " + menu.name + " has no items: each is written NAME = DESCRIPTION");
+    }
+    macro_ = -1;
+    menu_ = -1;
   }
 
   // ---- [cells] -------------------------------------------------------------------
@@ -860,6 +1053,17 @@ class Reader {
   bool skipUnknown_ = false;
   int line_ = 0;
   std::map<std::pair<int, int>, int> defined_;  // cell -> the line that defined it
+  static constexpr int kBrokenHeader = -2;
+  int macro_ = -1;              // the macro being written (app_->macros); -1 none, or
+                                //   kBrokenHeader: its lines are passed over
+  int placeLine_ = 0;           // the line of a place name still waiting for its macro line
+  int menu_ = -1;               // the [menu] block being written (app_->macroMenus), or -1
+  struct ItemLetter {
+    std::string name;
+    std::uint8_t letter;
+    int line;
+  };
+  std::vector<ItemLetter> itemLetters_;  // of the block's items so far
 };
 
 // }====
@@ -886,6 +1090,7 @@ bool ReadSource(const std::string& text, Application* app, Diagnostics* diagnost
     if (end == text.size()) break;
     at = end + 1;
   }
+  reader.finish();
   return diagnostics->errors == before;
 }
 

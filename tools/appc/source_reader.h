@@ -11,14 +11,18 @@
 //   [strings]   NAME|NUMBER = TEXT             the 24 saved strings
 //   [menus]     /Menu/Item = always|never|macro  the menu availability table
 //   [cells]     ADDR[..ADDR] KIND options [= CONTENT]
+//   [macros]    NAME at CELL, then |TEXT      macros: one label cell a line, going down
+//   [menu NAME at CELL]  ITEM = DESCRIPTION, then |TEXT
+//                                              a macro menu laid out in cells
 //
 // Lines that begin with "#" or ";" (outside [title]) are comments. Texts are
 // UTF-8 in the source and code page 437 in the description. Everything the
 // reader can check alone (syntax, addresses, option names, menu paths,
 // duplicate cells) it checks here; what needs the run-time (formulas, the
-// sheet's extent) the builder checks. A cell line over a range stands for one
-// line per cell; a formula's references move with the cell unless they are
-// marked with "$", as in a copied formula.
+// sheet's extent, the macros' text) the builder checks. A cell line over a
+// range stands for one line per cell; a formula's references move with the
+// cell unless they are marked with "$", as in a copied formula. Macros and
+// macro menus become label cells and range names here, like any other cell.
 #pragma once
 
 #include <array>
@@ -62,6 +66,8 @@ struct CellEntry {
   bool tabStop;
   bool secured;                      // labels: shown blank
   bool integerMode;                  // formulas: computed with integers
+  bool verbatim;                     // labels: the content is the text itself, no prefix
+                                     //   character taken off (macro lines, menu texts)
 };
 
 struct ColumnEntry {
@@ -75,6 +81,24 @@ struct NameEntry {
   int line;
   std::string name;  // upper case
   int firstColumn, firstRow, lastColumn, lastRow;
+};
+
+// A macro's column of label cells: a macro of [macros], or the macro of an
+// item of a [menu] block (the item's column, from two rows below its name).
+struct MacroEntry {
+  int line;              // the line that begins it (its header, or the item's line)
+  std::string title;     // for messages: "macro \0", "item Report of menu MAIN"
+  int column;
+  int firstRow, lastRow; // its cells; lastRow = firstRow - 1 when it has no lines
+};
+
+// A [menu] block: item names along a row from (column, row), their
+// descriptions in the row below; each item's macro is a MacroEntry.
+struct MacroMenuEntry {
+  int line;
+  std::string name;      // upper case; a range name of the first item's cell
+  int column, row;
+  int items;
 };
 
 struct MenuSetting {
@@ -134,7 +158,9 @@ struct Application {
   std::array<std::string, kStrings> strings{};
   std::vector<NameEntry> names;
   std::vector<MenuSetting> menus;
-  std::vector<CellEntry> cells;
+  std::vector<CellEntry> cells;      // every cell, macros' and menus' included
+  std::vector<MacroEntry> macros;    // in source order
+  std::vector<MacroMenuEntry> macroMenus;
 };
 
 // Reads `text` (the whole source) into `app`. Errors and warnings go to
