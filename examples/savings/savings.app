@@ -151,19 +151,21 @@ BADENTRY at J48
 |{DISPLAY ENTRYHELP,16,8,63,11,19,258,1}
 |{BRANCH \1}
 
-# Each item goes back to the menu when its work is done; Esc leaves it.
+# Each item goes back to the menu when its work is done; Esc leaves it. A
+# macro's changes wait for a recalculation, so the items that ask for a
+# figure press F9 ({CALC}) after it.
 [menu MAINMENU at J8]
 Name = Type the saver's name
-|{GETLABEL "Saver's name: ",SAVER}
+|{GETLABEL "Saver's name: ",SAVER}{CALC}
 |{BRANCH \1}
 Deposit = Set the monthly deposit
-|{GETNUMBER "Monthly deposit: ",DEPOSIT}
+|{GETNUMBER "Monthly deposit: ",DEPOSIT}{CALC}
 |{BRANCH \1}
 Interest = Set the annual interest rate, as 4% or 0.04
-|{GETNUMBER "Annual interest rate: ",RATE}
+|{GETNUMBER "Annual interest rate: ",RATE}{CALC}
 |{BRANCH \1}
 Years = Set how many years the plan runs
-|{GETNUMBER "Years: ",YEARS}
+|{GETNUMBER "Years: ",YEARS}{CALC}
 |{BRANCH \1}
 Edit = Type into a yellow cell yourself; Enter ends the entry
 |{ONERROR BADENTRY,ERRTEXT}

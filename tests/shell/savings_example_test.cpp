@@ -82,7 +82,6 @@ TEST_F(SavingsExample, StartsOnTheFirstInputWithThePlanCalculated) {
 }
 
 TEST_F(SavingsExample, TheMenuPopsUpAtTheStartAndOnEscInReady) {
-  GTEST_SKIP() << "needs {POPUPMENU}, {MENUBRANCH}, {FDO}";
   RunResult r = run("");
   EXPECT_TRUE(menuShown(r)) << "one item a line, in a box\n" << r.text();
   r = run("{ESC}");
@@ -93,10 +92,9 @@ TEST_F(SavingsExample, TheMenuPopsUpAtTheStartAndOnEscInReady) {
 }
 
 TEST_F(SavingsExample, TheItemsAskForTheFiguresAndThePlanFollows) {
-  GTEST_SKIP() << "needs {POPUPMENU}, {MENUBRANCH}, {FDO}, {GETLABEL}, {GETNUMBER}";
   RunResult r = run("N");
-  EXPECT_NE(rowWith(r, "Saver's name: "), 0) << r.text();
-  EXPECT_LE(rowWith(r, "Saver's name: "), 3) << "on the control panel\n" << r.text();
+  EXPECT_NE(rowWith(r, "Saver's name:"), 0) << r.text();
+  EXPECT_LE(rowWith(r, "Saver's name:"), 3) << "on the control panel\n" << r.text();
   r = run("NAnn~D250~I5%~Y3~{ESC}");
   EXPECT_EQ(r.row(25).substr(75), "READY") << r.text();
   EXPECT_TRUE(shows(r, rowOf(3), "Ann")) << r.text();
@@ -109,7 +107,6 @@ TEST_F(SavingsExample, TheItemsAskForTheFiguresAndThePlanFollows) {
 // Edit lets the user type one entry; one that the sheet refuses goes to the
 // item's error trap, which explains it in a box instead of the error box.
 TEST_F(SavingsExample, EditTakesAnEntryAndItsTrapExplainsARefusedOne) {
-  GTEST_SKIP() << "needs {POPUPMENU}, {MENUBRANCH}, {FDO}, {DISPLAY}";
   RunResult r = run("ESue~{ESC}");
   EXPECT_EQ(r.row(1), "B3: U (L) 'Sue") << r.text();
   EXPECT_EQ(r.row(25).substr(75), "READY") << r.text();
@@ -128,7 +125,6 @@ TEST_F(SavingsExample, EditTakesAnEntryAndItsTrapExplainsARefusedOne) {
 // A line a year from the FOR loop; then the file is read back line by line
 // and its first and last lines are shown.
 TEST_F(SavingsExample, ReportWritesThePlanYearByYearAndReadsItBack) {
-  GTEST_SKIP() << "needs {POPUPMENU}, {MENUBRANCH}, {FDO}, {OPEN}, {WRITELN}, {CLOSE}, {FILESIZE}, {READLN}, {GETPOS}, {DISPLAY}";
   RunResult r = run("R");
   EXPECT_EQ(planFile(), kFiveYears);
   int heading = rowWith(r, "PLAN.TXT is written. It begins and ends:");
@@ -147,7 +143,6 @@ TEST_F(SavingsExample, ReportWritesThePlanYearByYearAndReadsItBack) {
 
 // The start binds F7 to the report and F8 to the summary box.
 TEST_F(SavingsExample, FunctionKeysWriteTheReportAndShowTheSummary) {
-  GTEST_SKIP() << "needs {POPUPMENU}, {MENUBRANCH}, {FDO}, {DISPLAY}, {OPEN}, {WRITELN}, {CLOSE}, {FILESIZE}, {READLN}, {GETPOS}";
   RunResult r = run("{ESC}{F8}");
   int first = rowWith(r, "Savings plan for Pat");
   ASSERT_GT(first, 0) << r.text();
