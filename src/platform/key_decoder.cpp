@@ -645,7 +645,14 @@ int decodeProtocolCsi(KeyDecoder& d, const std::uint8_t* p, int n, bool final,
     d.attributesAnswer = true;
     return i + 1;
   }
-  if (!d.protocol || !isProtocolFinal(f)) return -1;
+  if (!d.protocol) return -1;
+  if (i == 2 && (f == 'I' || f == 'O')) {
+    // Focus in and out: keys held as the window loses the focus (Alt-Tab)
+    // are released elsewhere.
+    if (f == 'O') d.heldKeys = 0;
+    return 3;
+  }
+  if (!isProtocolFinal(f)) return -1;
   for (int k = 2; k < i; ++k) {
     if (p[k] >= '<') return -1;  // a private marker: no key event
   }

@@ -41,7 +41,8 @@
 // not report, toggles on each press of its key, as the BIOS does it. Ctrl-C
 // (and Ctrl-Pause) arrive as events instead of the interrupt character: they
 // are counted in `breaks` for the caller to raise as Ctrl-Break. A key held
-// with Super or Hyper, which a PC keyboard lacks, gives no word.
+// with Super or Hyper, which a PC keyboard lacks, gives no word. A focus-out
+// report ("CSI O") lets go of every modifier key.
 //
 // Answers of the terminal to the front end's queries, "CSI ? flags u" (the
 // protocol's flags) and "CSI ? ... c" (primary device attributes), are noted

@@ -50,11 +50,13 @@ constexpr int kEscapeTimeoutMs = 40;
 // answers only that has no such protocol. The push asks for disambiguated keys
 // (1), event types (2), alternate keys (4), all keys as escape codes (8) and
 // the text of each key (16); without 2 and 8 held keys cannot be followed, so
-// a terminal that does not apply both gets its old mode back.
+// a terminal that does not apply both gets its old mode back. Focus reports
+// come with it, for keys held as the window loses the focus are let go
+// elsewhere.
 constexpr char kProtocolQuery[] = "\033[?u\033[c";
 constexpr char kProtocolFlagsQuery[] = "\033[?u";
-constexpr char kProtocolPush[] = "\033[>31u";
-constexpr char kProtocolPop[] = "\033[<u";
+constexpr char kProtocolPush[] = "\033[>31u\033[?1004h";
+constexpr char kProtocolPop[] = "\033[<u\033[?1004l";
 constexpr int kProtocolNeeded = 2 | 8;
 
 // How long the start waits for each answer of the terminal.

@@ -332,6 +332,9 @@ TEST(KeyDecoderProtocol, FollowsModifierKeysAndLocks) {
       {"\033[1;129:3A", {}, N},
       {"\033[57446;161u", {}, N | A},      // Meta counts as Alt
       {"\033[57446;129:3u", {}, N},
+      {"\033[57442;133u", {}, N | C},      // Ctrl down, then the window loses the focus
+      {"\033[O", {}, N},
+      {"\033[I", {}, N},
   };
   KeyDecoder d;
   platform::keyDecoderInit(d, "xterm");

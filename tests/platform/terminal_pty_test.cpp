@@ -283,9 +283,9 @@ TEST_F(TerminalPty, RunsTheTerminalAndGivesItBack) {
 
 // The keyboard protocol's query, the flags pushed, and what pops them.
 constexpr char kQuery[] = "\033[?u\033[c";
-constexpr char kPush[] = "\033[>31u";
+constexpr char kPush[] = "\033[>31u\033[?1004h";  // with focus reports
 constexpr char kFlagsQuery[] = "\033[?u";
-constexpr char kPop[] = "\033[<u";
+constexpr char kPop[] = "\033[<u\033[?1004l";
 constexpr char kLeave[] = "\033[?1l\033>\033[?1049l";  // rmkx rmcup of xterm
 
 // The test plays a terminal that has the protocol: it answers the query, the
