@@ -59,8 +59,9 @@ constexpr char kProtocolPush[] = "\033[>31u\033[?1004h";
 constexpr char kProtocolPop[] = "\033[<u\033[?1004l";
 constexpr int kProtocolNeeded = 2 | 8;
 
-// How long the start waits for each answer of the terminal.
-constexpr int kAnswerTimeoutMs = 200;
+// How long the start waits for each answer of the terminal: long enough for
+// one over a slow remote link, short for one that never comes.
+constexpr int kAnswerTimeoutMs = 500;
 
 struct TerminalState {
   // Set-up.

@@ -27,7 +27,7 @@ namespace platform {
 // handlers for SIGWINCH (repaint, and the size check) and SIGTSTP/SIGCONT
 // (restore the terminal while stopped, take it again after). Then asks the
 // terminal whether it has the keyboard protocol and turns it on when it has;
-// a terminal that does not answer holds the start up for 200 ms, and an
+// a terminal that does not answer holds the start up for half a second, and an
 // answer never becomes a key. Under the protocol Ctrl-C arrives as a key
 // event, and the front end raises SIGINT for it. On failure leaves the
 // terminal untouched and says why in *whyNot.

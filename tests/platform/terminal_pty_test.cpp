@@ -14,6 +14,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -24,6 +25,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/host.h"
 #include "platform/keyboard.h"
 #include "platform/terminal.h"
 #include "platform/video.h"
@@ -50,6 +52,11 @@ bool sameModes(const struct termios& a, const struct termios& b) {
 [[noreturn]] void runChild(int out) {
   struct termios before;
   if (tcgetattr(STDIN_FILENO, &before) != 0) _exit(2);
+  // The run-time's handlers of the ending and crash signals; a crash leaves
+  // no core file behind.
+  platform::hostInit();
+  struct rlimit noCore = {0, 0};
+  setrlimit(RLIMIT_CORE, &noCore);
   platform::videoInit();
   platform::keyboardReset(false);
   const std::uint8_t box[] = {201, 205, 187};
@@ -181,6 +188,16 @@ class TerminalPty : public testing::Test {
     reports = pipeFds[0];
   }
 
+  // Starts the child and answers as a terminal with the keyboard protocol.
+  void startWithProtocol() {
+    startChild();
+    ASSERT_TRUE(screenShows("\033[?u\033[c", 0));
+    type("\033[?0u\033[?62;22c");
+    ASSERT_TRUE(screenShows("\033[>31u\033[?1004h\033[?u", 0));
+    type("\033[?31u");
+    ASSERT_EQ(nextReport(), "raw 1");
+  }
+
   // How often `text` has been sent to the terminal since output position `from`.
   int sent(const std::string& text, std::size_t from = 0) const {
     int count = 0;
@@ -293,13 +310,8 @@ constexpr char kLeave[] = "\033[?1l\033>\033[?1049l";  // rmkx rmcup of xterm
 // flags byte, Ctrl-C stays Ctrl-Break, and whenever the terminal is given back
 // (SIGTSTP, the end) the flags are popped before the main screen returns.
 TEST_F(TerminalPty, KeyboardProtocolWhereTheTerminalHasIt) {
-  startChild();
-  ASSERT_TRUE(screenShows(kQuery, 0));
-  type("\033[?0u\033[?62;22c");
-  ASSERT_TRUE(screenShows(std::string(kPush) + kFlagsQuery, 0));
+  startWithProtocol();
   EXPECT_LT(screen.find("\033[?1049h"), screen.find(kPush)) << "pushed on the alternate screen";
-  type("\033[?31u");
-  ASSERT_EQ(nextReport(), "raw 1");
 
   // Left Shift down, an A, Shift up; the locks come with every event.
   type("\033[57441;2u");
@@ -343,6 +355,30 @@ TEST_F(TerminalPty, KeyboardProtocolWhereTheTerminalHasIt) {
   EXPECT_EQ(sent(kPush), 2);
   EXPECT_EQ(sent(kPop), 2);
   expectCleanEnd();
+}
+
+// A signal that ends the program and a crash give the terminal back with the
+// flags popped too, before the main screen returns.
+TEST_F(TerminalPty, KeyboardProtocolPoppedWhenASignalEndsTheProgram) {
+  for (int signal : {SIGTERM, SIGSEGV}) {
+    SCOPED_TRACE(signal);
+    screen.clear();
+    lines.clear();
+    startWithProtocol();
+    std::size_t mark = screen.size();
+    kill(child, signal);
+    EXPECT_TRUE(screenShows(kLeave, mark));
+    EXPECT_LT(screen.find(kPop, mark), screen.find(kLeave, mark));
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    child = -1;
+    if (signal == SIGTERM) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    close(master);
+    close(reports);
+    master = reports = -1;
+  }
 }
 
 // Terminals without the protocol: one that answers nothing (start-up goes on
