@@ -34,8 +34,8 @@
 // releases alike, the modifier keys themselves included; the modifier field is
 // 1 + bits (Shift 1, Alt 2, Ctrl 4, Super 8, Hyper 16, Meta 32, Caps Lock 64,
 // Num Lock 128). With keyDecoderUseProtocol on, such events give the same key
-// words as the terminal's old encoding of the same key, on press and on
-// repeat; a release gives none. Besides, every event tells which modifier keys
+// words as the terminal's old encoding of the same key (where that encoding
+// mixed Alt and Ctrl, Alt wins), on press and on repeat; a release gives none. Besides, every event tells which modifier keys
 // are down and the state of Caps Lock and Num Lock, and keyDecoderFlags gives
 // them as the BIOS keyboard flags byte; Scroll Lock, which the protocol does
 // not report, toggles on each press of its key, as the BIOS does it. Ctrl-C
