@@ -3,13 +3,16 @@
 // Decoding works at the front of `pending`, one key at a time: decodeOne takes
 // the bytes of one key (or of one swallowed sequence) and appends its word, or
 // answers that it needs more bytes. Escape sequences are first turned into a
-// KeyEvent {key, modifiers}; only keyWord knows the BIOS numbers.
+// KeyEvent {key, modifiers}; only keyWord knows the BIOS numbers. The keyboard
+// protocol's events are turned into the words the old encoding of the same key
+// gives, through the same functions.
 #include "platform/key_decoder.h"
 
 #include <array>
 #include <cstring>
 
 #include "platform/cp437.h"
+#include "platform/keyboard.h"
 #include "platform/terminfo.h"
 
 namespace platform {
@@ -155,6 +158,17 @@ std::uint16_t asciiWord(std::uint8_t b) {
   }
   if (b < 0x20) return static_cast<std::uint16_t>(kAsciiScan['a' + b - 1 - 0x20] << 8 | b);
   return static_cast<std::uint16_t>(kAsciiScan[b - 0x20] << 8 | b);
+}
+
+// Appends the word of one typed character: ASCII with its scan code, others
+// in code page 437, dropped when the code page lacks them.
+void emitCharacter(char32_t u, std::vector<std::uint16_t>& out) {
+  if (u < 0x80) {
+    out.push_back(asciiWord(static_cast<std::uint8_t>(u)));
+    return;
+  }
+  int c = unicodeToCp437(u);
+  if (c >= 0) out.push_back(static_cast<std::uint16_t>(c));
 }
 
 // The word of ESC followed by byte b (b is not ESC, '[' or 'O' heading a
@@ -350,6 +364,310 @@ int decodeSs3(const std::uint8_t* p, int n, bool final, KeyEvent* event) {
   return i + 1;
 }
 
+// {==== The keyboard protocol ===================================================
+
+// Bits of the protocol's modifier field (the field's value - 1). Shift, Alt
+// and Ctrl are the bits of the xterm modifier parameter.
+constexpr int kProtoShift = 1;
+constexpr int kProtoAlt = 2;
+constexpr int kProtoCtrl = 4;
+constexpr int kProtoSuper = 8;
+constexpr int kProtoHyper = 16;
+constexpr int kProtoMeta = 32;  // taken as Alt
+constexpr int kProtoCapsLock = 64;
+constexpr int kProtoNumLock = 128;
+static_assert(kProtoShift == kModShift && kProtoAlt == kModAlt && kProtoCtrl == kModCtrl);
+
+// Event types: a press, a repeat (2, which types as a press does), a release.
+constexpr int kEventPress = 1;
+constexpr int kEventRelease = 3;
+
+// The protocol's numbers for keys without a character lie in Unicode's
+// private use area.
+constexpr int kCodeFirstPrivate = 57344;
+constexpr int kCodeScrollLock = 57359;
+constexpr int kCodePause = 57362;
+constexpr int kCodeKeypad0 = 57399;  // KP_0, the first of kKeypad
+
+// An event carries alternate keys and text, so it may be longer than other
+// sequences; longer than this without its final byte, it is garbage.
+constexpr int kMaxProtocolSequence = 64;
+
+// Sub-fields kept of each field; a longer text is cut.
+constexpr int kMaxSubFields = 8;
+
+// The modifier keys down (KeyDecoder::heldKeys), one bit each.
+constexpr std::uint8_t kHeldLeftShift = 0x01;
+constexpr std::uint8_t kHeldRightShift = 0x02;
+constexpr std::uint8_t kHeldLeftCtrl = 0x04;
+constexpr std::uint8_t kHeldRightCtrl = 0x08;
+constexpr std::uint8_t kHeldLeftAlt = 0x10;
+constexpr std::uint8_t kHeldRightAlt = 0x20;
+
+// The modifier keys as the protocol numbers them.
+struct ModifierKey {
+  int code;           // the key's number
+  std::uint8_t held;  // its bit in heldKeys
+};
+constexpr ModifierKey kModifierKeys[] = {
+    {57441, kHeldLeftShift}, {57447, kHeldRightShift}, {57442, kHeldLeftCtrl},
+    {57448, kHeldRightCtrl}, {57443, kHeldLeftAlt},    {57449, kHeldRightAlt},
+    {57446, kHeldLeftAlt},   {57452, kHeldRightAlt},  // Meta, taken as Alt
+};
+
+// The three modifiers of the BIOS flags byte.
+struct Modifier {
+  int protocolBits;    // its bits in the modifier field
+  std::uint8_t keys;   // the heldKeys bits of its keys
+  std::uint8_t guess;  // the key taken as held when an event says the modifier is down
+};
+constexpr Modifier kModifiers[] = {
+    {kProtoShift, kHeldLeftShift | kHeldRightShift, kHeldLeftShift},
+    {kProtoCtrl, kHeldLeftCtrl | kHeldRightCtrl, kHeldLeftCtrl},
+    {kProtoAlt | kProtoMeta, kHeldLeftAlt | kHeldRightAlt, kHeldLeftAlt},
+};
+
+// The keypad's keys, KP_0 (57399) to KP_BEGIN (57427): a character, or a key.
+// The old encoding sends them as the keys of the main block.
+struct KeypadKey {
+  char character;    // the character it types, 0 for a key
+  std::uint8_t key;  // a KeyId when character is 0 (kKeyNone for KP_BEGIN)
+};
+constexpr KeypadKey kKeypad[] = {
+    {'0', 0}, {'1', 0}, {'2', 0}, {'3', 0}, {'4', 0}, {'5', 0}, {'6', 0}, {'7', 0}, {'8', 0},
+    {'9', 0}, {'.', 0}, {'/', 0}, {'*', 0}, {'-', 0}, {'+', 0}, {0, kKeyEnter}, {'=', 0},
+    {',', 0}, {0, kKeyLeft}, {0, kKeyRight}, {0, kKeyUp}, {0, kKeyDown}, {0, kKeyPageUp},
+    {0, kKeyPageDown}, {0, kKeyHome}, {0, kKeyEnd}, {0, kKeyInsert}, {0, kKeyDelete},
+    {0, kKeyNone},
+};
+static_assert(std::size(kKeypad) == 57427 - kCodeKeypad0 + 1);
+
+// The fields of an event body: up to three fields separated by ';', each of
+// sub-fields separated by ':'. A missing or empty number is 0.
+struct ProtocolFields {
+  int values[3][kMaxSubFields];  // key:shifted:base, modifiers:type, text
+  int counts[3];                 // sub-fields in each field, 0 for a field not there
+};
+
+ProtocolFields parseProtocolFields(const std::uint8_t* p, int n) {
+  ProtocolFields f{};
+  int field = 0;
+  int sub = 0;
+  if (n > 0) f.counts[0] = 1;
+  for (int i = 0; i < n; ++i) {
+    std::uint8_t b = p[i];
+    if (b >= '0' && b <= '9') {
+      if (field < 3 && sub < kMaxSubFields && f.values[field][sub] < 10000000) {
+        f.values[field][sub] = f.values[field][sub] * 10 + (b - '0');
+      }
+    } else if (b == ';') {
+      ++field;
+      sub = 0;
+      if (field < 3) f.counts[field] = 1;
+    } else if (b == ':') {
+      ++sub;
+      if (field < 3 && sub < kMaxSubFields) f.counts[field] = sub + 1;
+    }
+  }
+  return f;
+}
+
+// The control character that Ctrl makes of an ASCII key, as terminals map it
+// (the VT100's table and its common extensions); other keys stay themselves.
+std::uint8_t ctrlCharacter(std::uint8_t c) {
+  if (c >= 'a' && c <= 'z') return static_cast<std::uint8_t>(c - 'a' + 1);
+  switch (c) {
+    case ' ':
+    case '2':
+    case '@': return 0x00;
+    case '3':
+    case '[': return 0x1B;
+    case '4':
+    case '\\': return 0x1C;
+    case '5':
+    case ']': return 0x1D;
+    case '6':
+    case '^':
+    case '~': return 0x1E;
+    case '7':
+    case '/':
+    case '_': return 0x1F;
+    case '8':
+    case '?': return 0x7F;
+    default: return c;
+  }
+}
+
+// Follows the modifier keys and the locks through one event. The modifier
+// field says which modifiers are down (before the event or after it, as the
+// terminal goes); the event's own key, when it is a modifier key, says which
+// of the two. A release that never came (the window lost the focus) is
+// mended by the next event without that modifier.
+void followModifiers(KeyDecoder& d, int code, int bits, int type) {
+  const ModifierKey* own = nullptr;
+  for (const ModifierKey& k : kModifierKeys) {
+    if (k.code == code) own = &k;
+  }
+  for (const Modifier& m : kModifiers) {
+    if ((bits & m.protocolBits) == 0) {
+      d.heldKeys &= static_cast<std::uint8_t>(~m.keys);
+    } else if (own == nullptr && (d.heldKeys & m.keys) == 0) {
+      d.heldKeys |= m.guess;
+    }
+  }
+  if (own != nullptr) {
+    if (type == kEventRelease) {
+      d.heldKeys &= static_cast<std::uint8_t>(~own->held);
+    } else {
+      d.heldKeys |= own->held;
+    }
+  }
+  std::uint8_t locks = d.locks & kFlagScrollLock;
+  if (bits & kProtoCapsLock) locks |= kFlagCapsLock;
+  if (bits & kProtoNumLock) locks |= kFlagNumLock;
+  if (code == kCodeScrollLock && type == kEventPress) locks ^= kFlagScrollLock;
+  d.locks = locks;
+}
+
+// Appends the words of a key that types `code` (a keypad character, or 0 for
+// text alone), as the old encoding sends it: with Alt, ESC and the key; with
+// Ctrl, its control character (Ctrl-C is Ctrl-Break); otherwise the text the
+// terminal reports, else the key itself with Shift and Caps Lock applied.
+void emitTextKey(KeyDecoder& d, const ProtocolFields& f, int code, int bits,
+                 std::vector<std::uint16_t>& out) {
+  // Alt and Ctrl combine with the key at its place on the US layout.
+  int key = code;
+  int base = f.counts[0] >= 3 ? f.values[0][2] : 0;
+  if (key >= 0x80 && base > 0 && base < 0x80) key = base;
+  if (key > 0 && key < 0x80) {
+    auto ascii = static_cast<std::uint8_t>(key);
+    if (bits & (kProtoAlt | kProtoMeta)) {
+      std::uint16_t word = altWord(ascii);
+      if (word != 0) {
+        out.push_back(word);
+        return;
+      }
+    }
+    if (bits & kProtoCtrl) {
+      std::uint8_t c = ctrlCharacter(ascii);
+      if (c == 0x03) {
+        ++d.breaks;
+      } else {
+        out.push_back(asciiWord(c));
+      }
+      return;
+    }
+  }
+  if (f.counts[2] > 0 && f.values[2][0] != 0) {
+    for (int i = 0; i < f.counts[2] && i < kMaxSubFields; ++i) {
+      if (f.values[2][i] > 0) emitCharacter(static_cast<char32_t>(f.values[2][i]), out);
+    }
+    return;
+  }
+  bool shift = (bits & kProtoShift) != 0;
+  int shifted = f.counts[0] >= 2 ? f.values[0][1] : 0;
+  int c = code;
+  if (c >= 'a' && c <= 'z') {
+    if (shift != ((bits & kProtoCapsLock) != 0)) c -= 'a' - 'A';
+  } else if (shift && shifted > 0) {
+    c = shifted;
+  }
+  if (c > 0) emitCharacter(static_cast<char32_t>(c), out);
+}
+
+// Appends the words of a press or repeat: final byte `final` ('u', '~' or a
+// letter of the functional keys).
+void emitProtocolKey(KeyDecoder& d, std::uint8_t final, const ProtocolFields& f, int bits,
+                     std::vector<std::uint16_t>& out) {
+  if (bits & (kProtoSuper | kProtoHyper)) return;  // no PC key
+  int code = f.values[0][0];
+  std::uint8_t key = kKeyNone;
+  if (final == '~') {
+    key = tildeKey(code);
+  } else if (final != 'u') {
+    key = letterKey(final);
+  } else if (code == 13) {
+    key = kKeyEnter;
+  } else if (code == 9) {
+    key = kKeyTab;
+  } else if (code == 127) {
+    key = kKeyBackspace;
+  } else if (code == 27) {
+    key = kKeyEscape;
+  } else if (code == kCodePause) {
+    if (bits & kProtoCtrl) ++d.breaks;
+    return;
+  } else if (code >= kCodeKeypad0 && code < kCodeKeypad0 + static_cast<int>(std::size(kKeypad))) {
+    const KeypadKey& k = kKeypad[code - kCodeKeypad0];
+    if (k.character != 0) {
+      emitTextKey(d, f, k.character, bits, out);
+      return;
+    }
+    key = k.key;
+  } else if (code < kCodeFirstPrivate) {
+    emitTextKey(d, f, code, bits, out);
+    return;
+  }
+  if (key == kKeyNone) return;  // lock and modifier keys, media keys, F13 and above
+  std::uint8_t mods = static_cast<std::uint8_t>(bits & (kProtoShift | kProtoAlt | kProtoCtrl));
+  if (bits & kProtoMeta) mods |= kModAlt;
+  // Terminals send these keys alike with and without Ctrl.
+  if (key == kKeyEnter || key == kKeyTab || key == kKeyBackspace || key == kKeyEscape) {
+    mods &= static_cast<std::uint8_t>(~kModCtrl);
+  }
+  out.push_back(keyWord(key, mods));
+}
+
+// The final bytes of the protocol's key events.
+bool isProtocolFinal(std::uint8_t f) {
+  return f == 'u' || f == '~' || (f != 0 && std::strchr("ABCDEFHPQRS", f) != nullptr);
+}
+
+// Decodes "ESC [ ..." at p[0..n) when it is an answer of the terminal or, with
+// the protocol on, a key event of the protocol. Returns the bytes taken, 0
+// when more are needed, -1 when it is neither (decodeCsi decides then).
+int decodeProtocolCsi(KeyDecoder& d, const std::uint8_t* p, int n, bool final,
+                      std::vector<std::uint16_t>& out) {
+  int i = 2;
+  while (i < n && p[i] >= 0x30 && p[i] <= 0x3F) ++i;  // parameter bytes
+  if (i == n) {
+    if (!d.protocol || n == 2) return -1;
+    return (final || n >= kMaxProtocolSequence) ? n : 0;
+  }
+  std::uint8_t f = p[i];
+  bool answer = i > 2 && p[2] == '?';
+  if (answer && f == 'u') {
+    Parameters flags = parseParameters(p + 3, i - 3);
+    d.protocolAnswer = flags.values[0];
+    return i + 1;
+  }
+  if (answer && f == 'c') {
+    d.attributesAnswer = true;
+    return i + 1;
+  }
+  if (!d.protocol) return -1;
+  if (i == 2 && (f == 'I' || f == 'O')) {
+    // Focus in and out: keys held as the window loses the focus (Alt-Tab)
+    // are released elsewhere.
+    if (f == 'O') d.heldKeys = 0;
+    return 3;
+  }
+  if (!isProtocolFinal(f)) return -1;
+  for (int k = 2; k < i; ++k) {
+    if (p[k] >= '<') return -1;  // a private marker: no key event
+  }
+  ProtocolFields fields = parseProtocolFields(p + 2, i - 2);
+  int modifierField = fields.counts[1] > 0 && fields.values[1][0] > 0 ? fields.values[1][0] : 1;
+  int bits = modifierField - 1;
+  int type = fields.counts[1] > 1 && fields.values[1][1] > 0 ? fields.values[1][1] : kEventPress;
+  // Only the 'u' form names its key by number: the modifier and lock keys.
+  followModifiers(d, f == 'u' ? fields.values[0][0] : 0, bits, type);
+  if (type != kEventRelease) emitProtocolKey(d, f, fields, bits, out);
+  return i + 1;
+}
+
+// }====
+
 // Matches an escape sequence at p[0..n) (p[0] is ESC): first the terminfo
 // table, longest match, then the generic grammar. Returns the bytes taken, 0
 // when more bytes are needed, -1 when p does not start a sequence.
@@ -377,8 +695,12 @@ int matchSequence(const KeyDecoder& d, const std::uint8_t* p, int n, bool final,
 
 // Decodes what starts with ESC at p[0..n). Returns the bytes taken, or 0 when
 // more are needed.
-int decodeEscape(const KeyDecoder& d, const std::uint8_t* p, int n, bool final,
+int decodeEscape(KeyDecoder& d, const std::uint8_t* p, int n, bool final,
                  std::vector<std::uint16_t>& out) {
+  if (n >= 2 && p[1] == '[') {
+    int taken = decodeProtocolCsi(d, p, n, final, out);
+    if (taken >= 0) return taken;
+  }
   KeyEvent event{kKeyNone, 0, 0};
   int taken = matchSequence(d, p, n, final, &event);
   if (taken == 0) return 0;
@@ -415,7 +737,7 @@ int decodeEscape(const KeyDecoder& d, const std::uint8_t* p, int n, bool final,
 
 // Decodes one key at the front of p[0..n). Returns the bytes taken, or 0 when
 // they may be the start of something longer and `final` is not set.
-int decodeOne(const KeyDecoder& d, const std::uint8_t* p, int n, bool final,
+int decodeOne(KeyDecoder& d, const std::uint8_t* p, int n, bool final,
               std::vector<std::uint16_t>& out) {
   std::uint8_t b = p[0];
   if (b == kEsc) return decodeEscape(d, p, n, final, out);
@@ -427,8 +749,7 @@ int decodeOne(const KeyDecoder& d, const std::uint8_t* p, int n, bool final,
   int len = decodeUtf8(p, n, &u);
   if (len == 0) return final ? n : 0;  // unfinished character: dropped on flush
   if (len < 0) return 1;               // not UTF-8: dropped
-  int c = unicodeToCp437(u);
-  if (c >= 0) out.push_back(static_cast<std::uint16_t>(c));
+  emitCharacter(u, out);
   return len;
 }
 
@@ -459,6 +780,12 @@ void addSequence(KeyDecoder& d, const char* name, std::uint8_t key, std::uint8_t
 bool keyDecoderInit(KeyDecoder& decoder, const char* term) {
   decoder.sequences.clear();
   decoder.pending.clear();
+  decoder.protocol = false;
+  decoder.heldKeys = 0;
+  decoder.locks = 0;
+  decoder.breaks = 0;
+  decoder.protocolAnswer = -1;
+  decoder.attributesAnswer = false;
   TerminfoEntry entry{};
   if (!terminfoOpen(term, &entry)) return false;
 
@@ -527,5 +854,19 @@ void keyDecoderFlush(KeyDecoder& decoder, std::vector<std::uint16_t>& out) {
 }
 
 bool keyDecoderPending(const KeyDecoder& decoder) { return !decoder.pending.empty(); }
+
+void keyDecoderUseProtocol(KeyDecoder& decoder, bool on) {
+  decoder.protocol = on;
+  decoder.heldKeys = 0;
+}
+
+std::uint8_t keyDecoderFlags(const KeyDecoder& decoder) {
+  std::uint8_t flags = decoder.locks;
+  if (decoder.heldKeys & kHeldLeftShift) flags |= kFlagLeftShift;
+  if (decoder.heldKeys & kHeldRightShift) flags |= kFlagRightShift;
+  if (decoder.heldKeys & (kHeldLeftCtrl | kHeldRightCtrl)) flags |= kFlagCtrl;
+  if (decoder.heldKeys & (kHeldLeftAlt | kHeldRightAlt)) flags |= kFlagAlt;
+  return flags;
+}
 
 }  // namespace platform

@@ -38,7 +38,8 @@ struct KeyboardState {
   std::vector<std::uint16_t> script;     // scripted key words
   std::size_t scriptNext;                // index of the next scripted key
   bool headless;                         // no terminal: the script is the only keyboard
-  std::uint8_t flags;                    // the keyboard flags byte
+  std::uint8_t flags;                    // the flags byte; its modifier and lock bits set by
+                                         // the terminal where it reports them (terminal.h)
   void (*exhaustedHandler)();            // called when a headless program waits with no keys left
 };
 extern KeyboardState gKeyboard;

@@ -2,15 +2,22 @@
 //
 // This file implements terminal.h: the terminal's modes (raw input, no output
 // processing, the interrupt character kept for Ctrl-Break), the alternate
-// screen, the signals that concern the terminal (SIGWINCH, SIGTSTP, SIGCONT),
-// and the I/O around the renderer and the key decoder: one write per frame,
-// non-blocking reads, and the escape time-out that tells a lone Esc from the
-// start of a sequence. Decoded keys the BIOS buffer has no room for wait in
-// gTerminal.keys, so that nothing typed or pasted is lost.
+// screen, the keyboard protocol where the terminal has it, the signals that
+// concern the terminal (SIGWINCH, SIGTSTP, SIGCONT), and the I/O around the
+// renderer and the key decoder: one write per frame, non-blocking reads, and
+// the escape time-out that tells a lone Esc from the start of a sequence.
+// Decoded keys the BIOS buffer has no room for wait in gTerminal.keys, so that
+// nothing typed or pasted is lost.
+//
+// The keyboard protocol (key_decoder.h) is the only way a terminal tells of
+// modifier keys held and of the locks. Its flags live on a stack in the
+// terminal, one for each screen: they are pushed once the alternate screen is
+// entered and popped before it is left, whenever the terminal is taken and
+// given back.
 //
 // Signal handlers only set flags, except SIGTSTP's, which must give the
-// terminal back before the process stops; it uses the byte string prepared at
-// start-up and async-signal-safe calls only.
+// terminal back before the process stops; it uses the byte strings prepared
+// beforehand and async-signal-safe calls only.
 #include "platform/terminal.h"
 
 #include <poll.h>
@@ -38,6 +45,24 @@ namespace {
 // otherwise.
 constexpr int kEscapeTimeoutMs = 40;
 
+// The keyboard protocol. The query asks for its flags and then for the primary
+// device attributes, which every terminal of the VT family answers: one that
+// answers only that has no such protocol. The push asks for disambiguated keys
+// (1), event types (2), alternate keys (4), all keys as escape codes (8) and
+// the text of each key (16); without 2 and 8 held keys cannot be followed, so
+// a terminal that does not apply both gets its old mode back. Focus reports
+// come with it, for keys held as the window loses the focus are let go
+// elsewhere.
+constexpr char kProtocolQuery[] = "\033[?u\033[c";
+constexpr char kProtocolFlagsQuery[] = "\033[?u";
+constexpr char kProtocolPush[] = "\033[>31u\033[?1004h";
+constexpr char kProtocolPop[] = "\033[<u\033[?1004l";
+constexpr int kProtocolNeeded = 2 | 8;
+
+// How long the start waits for each answer of the terminal: long enough for
+// one over a slow remote link, short for one that never comes.
+constexpr int kAnswerTimeoutMs = 500;
+
 struct TerminalState {
   // Set-up.
   bool active;                // terminalStart succeeded and terminalStop has not run
@@ -64,6 +89,7 @@ struct TerminalState {
   volatile std::sig_atomic_t inRawMode;  // the terminal is in our modes and screen
   char restoreBytes[256];                // what gives the terminal back (sgr0 cnorm rmkx rmcup)
   int restoreLength;                     // bytes used in restoreBytes
+  volatile std::sig_atomic_t protocolPushed;  // the terminal holds our protocol flags: pop them
   struct sigaction oldWinch;             // the dispositions found at start, put back at stop
   struct sigaction oldTstp;
   struct sigaction oldCont;
@@ -123,24 +149,55 @@ struct termios makeRawModes(const struct termios& saved) {
   return raw;
 }
 
-// Gives the terminal back: the prepared bytes, then the saved modes.
+// Pushes the keyboard protocol's flags. The mark comes first: a signal
+// between the two pops at worst an empty stack, which changes nothing.
+void pushKeyProtocol() {
+  gTerminal.protocolPushed = 1;
+  writeAll(gTerminal.outFd, kProtocolPush, sizeof kProtocolPush - 1);
+}
+
+// Pops the flags pushKeyProtocol pushed, if it did. Async-signal-safe.
+void popKeyProtocol() {
+  if (!gTerminal.protocolPushed) return;
+  writeAll(gTerminal.outFd, kProtocolPop, sizeof kProtocolPop - 1);
+  gTerminal.protocolPushed = 0;
+}
+
+// Under the keyboard protocol the keyboard flags byte follows the keys held
+// and the locks; the Insert bit is the program's own.
+void updateFlagsByte() {
+  if (!gTerminal.decoder.protocol) return;
+  gKeyboard.flags = static_cast<std::uint8_t>((gKeyboard.flags & kFlagInsert) |
+                                              keyDecoderFlags(gTerminal.decoder));
+}
+
+// Gives the terminal back: the protocol's flags popped while the alternate
+// screen still shows, the prepared bytes, then the saved modes.
 // Async-signal-safe.
 void restoreTerminal() {
   if (!gTerminal.inRawMode) return;
+  popKeyProtocol();
   writeAll(gTerminal.outFd, gTerminal.restoreBytes,
            static_cast<std::size_t>(gTerminal.restoreLength));
   tcsetattr(gTerminal.inFd, TCSADRAIN, &gTerminal.savedModes);
   gTerminal.inRawMode = 0;
 }
 
-// Takes the terminal: raw modes, alternate screen, keypad mode; the next
-// frame repaints everything. False when the modes cannot be set.
+// Takes the terminal: raw modes, alternate screen, keypad mode, and the
+// keyboard protocol when it is in use; the next frame repaints everything.
+// False when the modes cannot be set.
 bool takeTerminal() {
   if (tcsetattr(gTerminal.inFd, TCSADRAIN, &gTerminal.rawModes) != 0) return false;
   std::string enter;
   renderEnter(gTerminal.renderer, enter);
   writeAll(gTerminal.outFd, enter.data(), enter.size());
   gTerminal.inRawMode = 1;
+  if (gTerminal.decoder.protocol) {
+    pushKeyProtocol();
+    // Keys released while the terminal was away were released elsewhere.
+    keyDecoderUseProtocol(gTerminal.decoder, true);
+    updateFlagsByte();
+  }
   rendererInvalidate(gTerminal.renderer);
   return true;
 }
@@ -208,6 +265,77 @@ void storeKeys() {
   }
 }
 
+// Hands on what the decoder has found: the key words wait for room in the
+// BIOS buffer, a Ctrl-Break that came as a protocol event raises SIGINT as the
+// interrupt character would have, and the flags byte follows the keyboard.
+void deliver(const std::vector<std::uint16_t>& words) {
+  gTerminal.keys.insert(gTerminal.keys.end(), words.begin(), words.end());
+  for (; gTerminal.decoder.breaks > 0; --gTerminal.decoder.breaks) raise(SIGINT);
+  updateFlagsByte();
+}
+
+// Reads what the terminal has sent, without waiting, and decodes it. A
+// sequence start that has waited out the time-out is decided before newer
+// bytes can be taken as its continuation.
+void readInput() {
+  std::vector<std::uint16_t> words;
+  std::int64_t now = nowMs();
+  if (keyDecoderPending(gTerminal.decoder) &&
+      now - gTerminal.lastByteMs >= gTerminal.escapeTimeoutMs) {
+    keyDecoderFlush(gTerminal.decoder, words);
+  }
+  std::uint8_t buffer[4096];
+  for (;;) {
+    ssize_t n = read(gTerminal.inFd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    gTerminal.lastByteMs = now;
+    keyDecoderFeed(gTerminal.decoder, buffer, static_cast<int>(n), words);
+    if (static_cast<std::size_t>(n) < sizeof buffer) break;
+  }
+  deliver(words);
+}
+
+// Reads and decodes input until `answered` holds or kAnswerTimeoutMs has
+// passed; true when it holds. Keys typed meanwhile are kept, and the answers
+// never become keys.
+bool awaitAnswer(bool (*answered)()) {
+  std::int64_t deadline = nowMs() + kAnswerTimeoutMs;
+  for (;;) {
+    readInput();
+    if (answered()) return true;
+    std::int64_t left = deadline - nowMs();
+    if (left <= 0) return false;
+    struct pollfd p = {gTerminal.inFd, POLLIN, 0};
+    poll(&p, 1, static_cast<int>(left));
+  }
+}
+
+bool protocolAnswered() { return gTerminal.decoder.protocolAnswer >= 0; }
+bool anyAnswer() { return protocolAnswered() || gTerminal.decoder.attributesAnswer; }
+
+// Asks whether the terminal has the keyboard protocol and, when it has,
+// pushes the flags and asks which of them it applies; with the ones needed,
+// the protocol is in use, else the flags are popped again. A terminal that
+// does not answer costs kAnswerTimeoutMs once.
+void startKeyProtocol() {
+  KeyDecoder& d = gTerminal.decoder;
+  d.protocolAnswer = -1;
+  d.attributesAnswer = false;
+  writeAll(gTerminal.outFd, kProtocolQuery, sizeof kProtocolQuery - 1);
+  if (!awaitAnswer(anyAnswer) || !protocolAnswered()) return;
+  // What the terminal sends from now on is in the protocol's form.
+  keyDecoderUseProtocol(d, true);
+  pushKeyProtocol();
+  d.protocolAnswer = -1;
+  writeAll(gTerminal.outFd, kProtocolFlagsQuery, sizeof kProtocolFlagsQuery - 1);
+  if (awaitAnswer(protocolAnswered) && (d.protocolAnswer & kProtocolNeeded) == kProtocolNeeded) {
+    return;
+  }
+  popKeyProtocol();
+  keyDecoderUseProtocol(d, false);
+}
+
 // The escape time-out: ESCDELAY when it holds a sensible number of
 // milliseconds, else kEscapeTimeoutMs.
 int escapeTimeoutFromEnvironment() {
@@ -253,6 +381,7 @@ bool terminalStart(std::string* whyNot) {
   gTerminal.bell = false;
   gTerminal.resized = 0;
   gTerminal.continued = 0;
+  gTerminal.protocolPushed = 0;
   gTerminal.lastByteMs = nowMs();
   if (!installHandler(SIGWINCH, onWinch, &gTerminal.oldWinch) ||
       !installHandler(SIGTSTP, onTstp, &gTerminal.oldTstp) ||
@@ -268,6 +397,7 @@ bool terminalStart(std::string* whyNot) {
     return fail(std::string("cannot set the terminal's modes: ") + std::strerror(error));
   }
   readSize();
+  startKeyProtocol();
   gTerminal.active = true;
   return true;
 }
@@ -309,24 +439,7 @@ void terminalPollInput() {
   if (!gTerminal.active) return;
   resumeIfContinued();
   storeKeys();
-  std::vector<std::uint16_t> words;
-  // A sequence start that has waited out the time-out is decided before newer
-  // bytes can be taken as its continuation.
-  std::int64_t now = nowMs();
-  if (keyDecoderPending(gTerminal.decoder) &&
-      now - gTerminal.lastByteMs >= gTerminal.escapeTimeoutMs) {
-    keyDecoderFlush(gTerminal.decoder, words);
-  }
-  std::uint8_t buffer[4096];
-  for (;;) {
-    ssize_t n = read(gTerminal.inFd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    gTerminal.lastByteMs = now;
-    keyDecoderFeed(gTerminal.decoder, buffer, static_cast<int>(n), words);
-    if (static_cast<std::size_t>(n) < sizeof buffer) break;
-  }
-  gTerminal.keys.insert(gTerminal.keys.end(), words.begin(), words.end());
+  readInput();
   storeKeys();
 }
 
@@ -341,7 +454,9 @@ void terminalWaitInput(int timeoutMs) {
     if (left < wait) wait = static_cast<int>(left);
   }
   struct pollfd p = {gTerminal.inFd, POLLIN, 0};
-  poll(&p, 1, wait);
+  // What came is decoded at once, so that a modifier key pressed alone shows
+  // in the flags byte when the caller looks.
+  if (poll(&p, 1, wait) > 0 && (p.revents & POLLIN)) readInput();
 }
 
 void terminalBell() { gTerminal.bell = true; }

@@ -8,6 +8,12 @@
 // that changed, in one write per frame; the key decoder (key_decoder.h) turns
 // input bytes into key words, holding partial escape sequences until the rest
 // arrives. Capabilities come from terminfo for the terminal named by TERM.
+//
+// Where the terminal has the keyboard protocol of the kitty family, which
+// reports modifier keys pressed and released and the locks with every key,
+// the front end uses it: the keyboard flags byte of keyboard.h then follows
+// Shift, Ctrl, Alt, Caps Lock, Num Lock and Scroll Lock. Elsewhere terminals
+// tell nothing of them and the byte keeps its bits as the program sets them.
 #pragma once
 
 #include <string>
@@ -19,11 +25,16 @@ namespace platform {
 // raises SIGINT, which is Ctrl-Break; suspend and quit characters are off),
 // switches to the alternate screen, turns on keypad transmit mode. Installs the
 // handlers for SIGWINCH (repaint, and the size check) and SIGTSTP/SIGCONT
-// (restore the terminal while stopped, take it again after). On failure leaves
-// the terminal untouched and says why in *whyNot.
+// (restore the terminal while stopped, take it again after). Then asks the
+// terminal whether it has the keyboard protocol and turns it on when it has;
+// a terminal that does not answer holds the start up for half a second, and an
+// answer never becomes a key. Under the protocol Ctrl-C arrives as a key
+// event, and the front end raises SIGINT for it. On failure leaves the
+// terminal untouched and says why in *whyNot.
 bool terminalStart(std::string* whyNot);
 
-// Gives the terminal back as it was: modes, cursor, main screen. Idempotent.
+// Gives the terminal back as it was: keyboard protocol, modes, cursor, main
+// screen. Idempotent.
 void terminalStop();
 
 // Whether the front end is running.
@@ -39,12 +50,14 @@ void terminalPresent();
 // key words with biosKeyStore while the type-ahead buffer has room (the rest
 // waits, so that nothing typed or pasted is lost). An ESC that the terminal
 // has followed with nothing for the escape time-out (40 ms, or ESCDELAY
-// milliseconds) is the Esc key.
+// milliseconds) is the Esc key. Under the keyboard protocol the keyboard
+// flags byte is brought up to date.
 void terminalPollInput();
 
 // Waits until input arrives, a signal comes, or timeoutMs passes; while an
 // escape sequence is incomplete, no longer than its time-out. Returns at once
-// when decoded keys are waiting for room in the type-ahead buffer.
+// when decoded keys are waiting for room in the type-ahead buffer. Input that
+// arrived is decoded before it returns, so that the flags byte is current.
 void terminalWaitInput(int timeoutMs);
 
 // Rings the terminal bell with the next frame.

@@ -1,11 +1,15 @@
 // Terminal input to BIOS key words: the sequences real terminals send, split
-// reads, the lone Esc, UTF-8, and sequences that name no key.
+// reads, the lone Esc, UTF-8, and sequences that name no key; the keyboard
+// protocol's events, the modifier keys and locks they report, and the
+// terminal's answers.
 #include "platform/key_decoder.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "platform/keyboard.h"
 
 namespace {
 
@@ -221,5 +225,180 @@ TEST(KeyDecoder, UnknownTerminalStillDecodesTheVtFamily) {
   EXPECT_FALSE(platform::keyDecoderInit(d, "no-such-terminal-type"));
   EXPECT_EQ(feed(d, "\033[1;5D\033OP\033[3~"), (Words{0x73E0, 0x3B00, 0x53E0}));
 }
+
+// {==== The keyboard protocol ================================================
+
+struct ProtocolCase {
+  const char* bytes;  // what a terminal with the protocol on sends
+  Words words;        // the key words it must give
+};
+
+// Checks each case in one read and one byte per read: the words come with the
+// last byte and not before. The decoder is in the protocol's mode.
+void expectProtocolKeys(const std::vector<ProtocolCase>& cases) {
+  KeyDecoder d;
+  platform::keyDecoderInit(d, "xterm");
+  platform::keyDecoderUseProtocol(d, true);
+  for (const ProtocolCase& c : cases) {
+    std::string bytes = c.bytes;
+    EXPECT_EQ(feed(d, bytes), c.words) << testing::PrintToString(bytes);
+    EXPECT_FALSE(platform::keyDecoderPending(d));
+    for (std::size_t i = 0; i + 1 < bytes.size(); ++i) {
+      EXPECT_EQ(feed(d, bytes.substr(i, 1)), Words{})
+          << "byte " << i << " of " << testing::PrintToString(bytes);
+    }
+    EXPECT_EQ(feed(d, bytes.substr(bytes.size() - 1)), c.words)
+        << "byte by byte " << testing::PrintToString(bytes);
+  }
+}
+
+// Every key gives what the terminal's old encoding of it gave.
+TEST(KeyDecoderProtocol, KeysTypeAsTheOldEncodingDid) {
+  // clang-format off
+  expectProtocolKeys({
+      // Text: the reported text, else the shifted key, else the key with
+      // Shift and Caps Lock applied to letters.
+      {"\033[97u", {0x1E61}}, {"\033[97;2;65u", {0x1E41}}, {"\033[97:65;2u", {0x1E41}},
+      {"\033[97;2u", {0x1E41}}, {"\033[97;65u", {0x1E41}}, {"\033[97;66u", {0x1E61}},
+      {"\033[97;129;97u", {0x1E61}}, {"\033[49:33;2;33u", {0x0221}}, {"\033[32u", {0x3920}},
+      {"\033[233;;233u", {130}}, {"\033[0;;8364u", {}},  // no key, a text the code page lacks
+      {"\033[0;;233:252:233:252:233:252:233u", {130, 129, 130, 129, 130, 129, 130}},
+      // Ctrl: the control character; keys without one stay themselves.
+      {"\033[97;5u", {0x1E01}}, {"\033[97;6u", {0x1E01}}, {"\033[122;5u", {0x2C1A}},
+      {"\033[91;5u", {0x011B}}, {"\033[50;5u", {0x0300}}, {"\033[32;5u", {0x0300}},
+      {"\033[54;5u", {0x071E}}, {"\033[49;5u", {0x0231}},
+      {"\033[1092::97;5u", {0x1E01}},  // Ctrl with the a key of a Cyrillic layout
+      // Alt (and Meta), which wins over Ctrl.
+      {"\033[97;3u", {0x1E00}}, {"\033[97;4u", {0x1E00}}, {"\033[97;7u", {0x1E00}},
+      {"\033[97;33u", {0x1E00}}, {"\033[49;3u", {0x7800}}, {"\033[61;3u", {0x8300}},
+      // Enter, Tab, Backspace and Esc, alike with and without Ctrl.
+      {"\033[13u", {0x1C0D}}, {"\033[13;5u", {0x1C0D}}, {"\033[13;3u", {0x1C00}},
+      {"\033[9u", {0x0F09}}, {"\033[9;2u", {0x0F00}}, {"\033[9;5u", {0x0F09}},
+      {"\033[9;3u", {0xA500}}, {"\033[127u", {0x0E08}}, {"\033[127;5u", {0x0E08}},
+      {"\033[127;3u", {0x0E00}}, {"\033[27u", {0x011B}},
+      // Cursor and function keys.
+      {"\033[A", {0x48E0}}, {"\033[1;5D", {0x73E0}}, {"\033[1;3A", {0x9800}}, {"\033[H", {0x47E0}},
+      {"\033[F", {0x4FE0}}, {"\033[P", {0x3B00}}, {"\033[1;2P", {0x5400}}, {"\033[13~", {0x3D00}},
+      {"\033[21;5~", {0x6700}}, {"\033[24~", {0x8600}}, {"\033[2~", {0x52E0}},
+      {"\033[3;5~", {0x93E0}}, {"\033[6~", {0x51E0}},
+      // The keypad, as the keys of the main block.
+      {"\033[57400;129u", {0x0231}}, {"\033[57400;129;49u", {0x0231}}, {"\033[57411u", {0x092A}},
+      {"\033[57414u", {0x1C0D}}, {"\033[57417u", {0x4BE0}}, {"\033[57424;5u", {0x75E0}},
+      {"\033[57427u", {}}, {"\033[1E", {}},
+      // A repeat types again; a release types nothing.
+      {"\033[97;1:2u", {0x1E61}}, {"\033[1;1:2C", {0x4DE0}},
+      {"\033[97;1:3u", {}}, {"\033[1;1:3A", {}}, {"\033[21;1:3~", {}}, {"\033[13;1:3u", {}},
+      // Modifier and lock keys, F13 and media keys; Super and Hyper, which a
+      // PC keyboard lacks.
+      {"\033[57441;2u", {}}, {"\033[57358;65u", {}}, {"\033[57376u", {}}, {"\033[57428u", {}},
+      {"\033[97;9u", {}}, {"\033[1;9A", {}}, {"\033[97;17u", {}},
+      // Pasted text and the old sequences still come as they are.
+      {"a", {0x1E61}}, {"\033OP", {0x3B00}}, {"\033[Z", {0x0F00}}, {"\xc3\xa9", {130}},
+  });
+  // clang-format on
+}
+
+// One session of events: after each the words it gave and the flags byte.
+TEST(KeyDecoderProtocol, FollowsModifierKeysAndLocks) {
+  constexpr std::uint8_t L = platform::kFlagLeftShift, R = platform::kFlagRightShift,
+                         C = platform::kFlagCtrl, A = platform::kFlagAlt,
+                         S = platform::kFlagScrollLock, N = platform::kFlagNumLock,
+                         K = platform::kFlagCapsLock;
+  struct Step {
+    const char* bytes;
+    Words words;
+    std::uint8_t flags;
+  } steps[] = {
+      {"\033[57441;2u", {}, L},            // left Shift down
+      {"\033[97;2;65u", {0x1E41}, L},      // A
+      {"\033[57441;2:2u", {}, L},          // its repeat
+      {"\033[57447;2u", {}, L | R},        // right Shift down too
+      {"\033[57441;2:3u", {}, R},          // left up, the right one still down
+      {"\033[57447;1:3u", {}, 0},          // right up
+      {"\033[57442;1u", {}, C},            // left Ctrl down, told before the event
+      {"\033[57449;7u", {}, C | A},        // right Alt down
+      {"\033[57442;3:3u", {}, A},          // Ctrl up
+      {"\033[57449;1:3u", {}, 0},          // Alt up
+      {"\033[57358;65u", {}, K},           // Caps Lock on
+      {"\033[57358;65:3u", {}, K},
+      {"\033[57360;193u", {}, K | N},      // Num Lock on
+      {"\033[97;129u", {0x1E61}, N},       // Caps Lock went off elsewhere
+      {"\033[57359;129u", {}, N | S},      // Scroll Lock toggles on its press
+      {"\033[57359;129:3u", {}, N | S},
+      {"\033[57359;129u", {}, N},
+      {"\033[57443;131u", {}, N | A},      // left Alt down, its release lost
+      {"\033[98;129u", {0x3062}, N},       // b without Alt mends it
+      {"\033[1;130A", {0x48E0}, N | L},    // Shift held since before: taken as the left one
+      {"\033[1;129:3A", {}, N},
+      {"\033[57446;161u", {}, N | A},      // Meta counts as Alt
+      {"\033[57446;129:3u", {}, N},
+      {"\033[57442;133u", {}, N | C},      // Ctrl down, then the window loses the focus
+      {"\033[O", {}, N},
+      {"\033[I", {}, N},
+  };
+  KeyDecoder d;
+  platform::keyDecoderInit(d, "xterm");
+  platform::keyDecoderUseProtocol(d, true);
+  EXPECT_EQ(platform::keyDecoderFlags(d), 0);
+  for (const Step& step : steps) {
+    std::string bytes = step.bytes;
+    EXPECT_EQ(feed(d, bytes), step.words) << testing::PrintToString(bytes);
+    EXPECT_EQ(platform::keyDecoderFlags(d), step.flags) << testing::PrintToString(bytes);
+  }
+  // Turned on again (the terminal taken back): no key is held, the locks stay.
+  feed(d, "\033[57442;133u");
+  EXPECT_EQ(platform::keyDecoderFlags(d), C | N);
+  platform::keyDecoderUseProtocol(d, true);
+  EXPECT_EQ(platform::keyDecoderFlags(d), N);
+}
+
+// Ctrl-C and Ctrl-Pause come as events: counted as Ctrl-Break, never typed.
+TEST(KeyDecoderProtocol, CtrlCIsCtrlBreak) {
+  struct Case {
+    const char* bytes;
+    int breaks;  // Ctrl-Breaks counted so far
+  } cases[] = {
+      {"\033[99;5u", 1},       {"\033[99;5:2u", 2},  // press, repeat
+      {"\033[99;5:3u", 2},     {"\033[99;6u", 3},    // release, Ctrl-Shift-C
+      {"\033[57362;5u", 4},    {"\033[57362u", 4},   // Ctrl-Pause, Pause
+      {"\033[1089::99;5u", 5},                       // the c key of a Cyrillic layout
+  };
+  KeyDecoder d;
+  platform::keyDecoderInit(d, "xterm");
+  platform::keyDecoderUseProtocol(d, true);
+  for (const Case& c : cases) {
+    EXPECT_EQ(feed(d, c.bytes), Words{}) << testing::PrintToString(std::string(c.bytes));
+    EXPECT_EQ(d.breaks, c.breaks) << testing::PrintToString(std::string(c.bytes));
+  }
+}
+
+// Without the protocol on, its events are swallowed as before and tell nothing.
+TEST(KeyDecoderProtocol, OffItsEventsAreSwallowedAsBefore) {
+  KeyDecoder d;
+  platform::keyDecoderInit(d, "xterm");
+  EXPECT_EQ(feed(d, "\033[57441;2u\033[97;5ua\033[99;5u\033[57358;65u"), Words{0x1E61});
+  EXPECT_EQ(platform::keyDecoderFlags(d), 0);
+  EXPECT_EQ(d.breaks, 0);
+}
+
+// The answers to the front end's queries are noted, in either mode, and the
+// keys around them come through.
+TEST(KeyDecoderProtocol, AnswersAreNotedAndNeverTyped) {
+  for (bool protocol : {false, true}) {
+    KeyDecoder d;
+    platform::keyDecoderInit(d, "xterm");
+    platform::keyDecoderUseProtocol(d, protocol);
+    EXPECT_EQ(d.protocolAnswer, -1);
+    EXPECT_FALSE(d.attributesAnswer);
+    EXPECT_EQ(feed(d, "a\033[?31u"), Words{0x1E61}) << protocol;
+    EXPECT_EQ(d.protocolAnswer, 31);
+    EXPECT_EQ(feed(d, "\033[?0"), Words{});
+    EXPECT_EQ(feed(d, "ub\033[?62;22c"), Words{0x3062}) << protocol;
+    EXPECT_EQ(d.protocolAnswer, 0);
+    EXPECT_TRUE(d.attributesAnswer);
+  }
+}
+
+// }====
 
 }  // namespace
