@@ -159,3 +159,42 @@ TEST(TerminalSession, EntriesMovesAndMenusInARealTerminal) {
   tmux.type("Q Y");
   ASSERT_TRUE(tmux.waitFor("DONE42")) << tmux.capture();
 }
+
+// The savings example in a real terminal: its start macro opens the pop-up
+// menu, an item's question waits, and Ctrl-C (Ctrl-Break) into that running
+// macro stops it: READY, the menu gone, the answer not stored. Esc brings the
+// menu back; the program ends with the terminal's modes as they were.
+TEST(TerminalSession, CtrlBreakStopsTheSavingsExamplesRunningMacro) {
+  harness::RunSession session;
+  const std::string dir = session.directory();
+  for (const char* name : {"SAVINGS.OVR", "SAVINGS.WK1"}) {
+    std::filesystem::copy_file(std::string(EXAMPLES_DIR) + "/" + name, dir + "/" + name);
+  }
+  Tmux tmux;
+  ASSERT_TRUE(tmux.started());
+  tmux.type("'cd " + dir + " && stty -g > before && " + RUN_BINARY +
+            " SAVINGS SAVINGS.WK1; stty -g > after; echo DONE$((40+2))' Enter");
+  ASSERT_TRUE(tmux.waitFor("Summary")) << "the start opens the menu\n" << tmux.capture();
+  tmux.type("N");
+  ASSERT_TRUE(tmux.waitFor("Saver's name:")) << tmux.capture();
+  tmux.type("Z o e");
+  ASSERT_TRUE(tmux.waitFor("Saver's name: Zoe")) << tmux.capture();
+  tmux.type("C-c");
+  ASSERT_TRUE(tmux.waitFor("READY")) << tmux.capture();
+  std::string screen = tmux.capture();
+  EXPECT_EQ(screen.find("Saver's name:"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("Summary"), std::string::npos) << "the menu is gone\n" << screen;
+  EXPECT_EQ(rowStartingWith(screen, "B3:"), "B3: U (L) 'Pat") << "the answer is not stored\n" << screen;
+
+  tmux.type("Escape");
+  ASSERT_TRUE(tmux.waitFor("Summary")) << "Esc in READY runs the menu's macro again\n" << tmux.capture();
+  tmux.type("Escape");
+  ASSERT_TRUE(tmux.waitFor("READY")) << tmux.capture();
+  tmux.type("/ Q Y");
+  if (!tmux.waitFor("DONE42")) {
+    ASSERT_NE(tmux.capture().find("Changes not saved"), std::string::npos) << tmux.capture();
+    tmux.type("Y");
+    ASSERT_TRUE(tmux.waitFor("DONE42")) << tmux.capture();
+  }
+  EXPECT_EQ(readFile(dir + "/before"), readFile(dir + "/after"));
+}
