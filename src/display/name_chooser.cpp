@@ -8,11 +8,14 @@
 #include "display/worksheet_display.h"
 #include "macro/macro_engine.h"
 #include "shell/prompts.h"
+#include "shell/slash_menu.h"
 #include "shell/startup.h"
 #include "store/cell_store.h"
 #include "store/ranges.h"
 
 namespace display {
+
+NameBox gNameBox;
 
 namespace {
 
@@ -47,6 +50,46 @@ void drawChooser(core::MessageId prompt, int p) {
   }
   display::setOutputAttribute(display::colour(display::slot::Panel));
   display::clearToLineEnd();
+}
+
+// The box's frame spans the four fields and one column either side,
+// centred on the screen.
+constexpr int kNameBoxWidth = kNameFieldWidth * kNamesPerLine + 2;
+
+// The first list line the box shows, moved as little as needed for line
+// `line` to show.
+int firstLineShown(int first, int line) {
+  if (line < first) return line;
+  if (line >= first + gNameBox.height) return line - gNameBox.height + 1;
+  return first;
+}
+
+// Draws the prompt, and the box of list lines from `first` on with name `p`
+// highlighted.
+void drawNameBox(core::MessageId prompt, int count, int first, int p) {
+  core::PushMessage(prompt);
+  core::AppendColonBlank();
+  display::setOutput(kPromptRow, 1, display::slot::Prompt);
+  display::writeText();
+  display::clearToLineEnd();
+  int left = (display::gScreen.geometry.screenColumns - kNameBoxWidth) / 2 + 1;
+  int bottom = gNameBox.top + gNameBox.height + 1;
+  display::setOutput(gNameBox.top, left, display::slot::MenuItem);
+  display::drawBox(gNameBox.top, bottom, left, kNameBoxWidth, false);
+  int lines = (count + kNamesPerLine - 1) / kNamesPerLine;
+  for (int i = 0; i < gNameBox.height; ++i) {
+    int line = first + i;
+    std::string text = line <= lines ? ListLine(line) : std::string();
+    text.resize(kNameFieldWidth * kNamesPerLine, ' ');
+    display::setOutput(gNameBox.top + 1 + i, left + 1, display::slot::MenuItem);
+    for (int f = 0; f < kNamesPerLine; ++f) {
+      bool highlighted = (line - 1) * kNamesPerLine + f + 1 == p;
+      display::setOutputAttribute(
+          display::colour(highlighted ? display::slot::MenuHighlight : display::slot::MenuItem));
+      core::PushText(std::string_view(text).substr(static_cast<std::size_t>(f * kNameFieldWidth), kNameFieldWidth));
+      display::writeText();
+    }
+  }
 }
 
 // The name of field `p` of the list lines, without its padding.
@@ -94,6 +137,19 @@ void buildNameLines(int count, int column, int trailing) {
 
 }  // namespace
 
+void ResetNameBox() { gNameBox = {3, 18}; }
+
+void PlaceNameBox(int top, int height) {
+  int lastGridRow = display::gScreen.geometry.statusRow;
+  if (height <= 0) height = 18;
+  if (height < 3) height = 3;
+  if (height > lastGridRow - 2) height = lastGridRow - 2;
+  if (top <= 0) top = 3;
+  if (top + height + 1 > lastGridRow) top = lastGridRow - height - 1;
+  if (top < 1 || top > lastGridRow) top = 1;
+  gNameBox = {top, height};
+}
+
 void ClearListColumn() { store::DeleteCells(kFileListColumn, 1, kFileListColumn, kLastListRow); }
 
 void StoreListLine(int row, std::string_view text) {
@@ -119,38 +175,63 @@ int ChooseName(core::MessageId prompt, int column) {
   if (count <= 0) return typeName(prompt, {});
   buildNameLines(count, column, trailing);
 
-  int p = 1;
+  // The box covers part of the worksheet: what it covered comes back when
+  // the chooser is left, or switches to the panel.
+  bool pullDown = shell::gSlashMenu.style == shell::MenuStyle::PullDown;
+  bool inBox = pullDown;
+  const display::ScreenGeometry& g = display::gScreen.geometry;
+  display::SavedArea saved = display::saveArea(1, 1, g.statusRow, g.screenColumns);
+  auto leave = [&] {
+    display::restoreArea(saved);
+    putBackPanel();
+  };
+  int p = 1, first = 1;
   for (;;) {
-    drawChooser(prompt, p);
+    if (inBox) {
+      first = firstLineShown(first, (p - 1) / kNamesPerLine + 1);
+      drawNameBox(prompt, count, first, p);
+    } else {
+      drawChooser(prompt, p);
+    }
     core::KeyCode k = macro::nextKey();
     if (k == key::Esc || k == key::Break || core::gRun.breakFlag != 0) {
-      putBackPanel();
+      leave();
       return 0;
     }
+    // A page is one panel line, or the box's rows of lines.
+    int page = kNamesPerLine * (inBox ? gNameBox.height : 1);
     int to = p;
     switch (k) {
       case key::Enter: {
         std::string name = nameAt(p);
-        putBackPanel();
+        leave();
         core::PushText(name);
         return 1;
       }
       case key::Home: to = 1; break;
       case key::End: to = count; break;
-      case key::Down:
-      case key::PgDn: to = p + kNamesPerLine; break;
-      case key::Up:
-      case key::PgUp: to = p - kNamesPerLine; break;
+      case key::Down: to = p + kNamesPerLine; break;
+      case key::PgDn: to = p + page; break;
+      case key::Up: to = p - kNamesPerLine; break;
+      case key::PgUp: to = p - page; break;
       case key::Right:
       case key::Space: to = p == count ? 1 : p + 1; break;
       case key::Left: to = p == 1 ? count : p - 1; break;
+      case key::F3:
+        // The pull-down style always lists in the box.
+        if (pullDown) {
+          to = 0;
+        } else {
+          inBox = !inBox;
+          display::restoreArea(saved);
+        }
+        break;
       default:
         if (k > key::Space && k <= 255) {
-          char first = static_cast<char>(k);
-          return typeName(prompt, std::string_view(&first, 1));
+          char typed = static_cast<char>(k);
+          leave();
+          return typeName(prompt, std::string_view(&typed, 1));
         }
-        // F3 would switch to the full-screen form, which only the file
-        // prompt's chooser has; other keys have no meaning here.
         to = 0;
         break;
     }

@@ -9,6 +9,7 @@
 // macro of the smallest listed area that holds the cell pointer.
 #include "macro/environment_commands.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -18,6 +19,7 @@
 #include "core/string_stack.h"
 #include "display/cell_entry.h"
 #include "display/entry_template.h"
+#include "display/name_chooser.h"
 #include "display/pointer_movement.h"
 #include "display/screen_output.h"
 #include "display/worksheet_display.h"
@@ -223,8 +225,17 @@ CommandResult ctrlFunctionKeyDo(const CommandCall& call) { return bindKey(call, 
 CommandResult context(const CommandCall& call) { return notImplemented(call); }
 CommandResult helpBox(const CommandCall& call) { return notImplemented(call); }
 CommandResult helpTable(const CommandCall& call) { return notImplemented(call); }
-// The name chooser takes no placement yet: it always lists on the panel.
-CommandResult nameBox(const CommandCall& call) { return notImplemented(call); }
+// NAMEBOX top, height: where the name chooser's box stands, in whole numbers.
+CommandResult nameBox(const CommandCall& call) {
+  if (call.count != 2) return wrongCommand();
+  double place[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    if (!argumentNumber(call.argument[i], &place[i]) || place[i] != std::trunc(place[i])) return wrongCommand();
+    place[i] = std::clamp(place[i], -32768.0, 32767.0);
+  }
+  display::PlaceNameBox(static_cast<int>(place[0]), static_cast<int>(place[1]));
+  return CommandResult::Continue;
+}
 
 // SETKEY [range]: the key table of the key source.
 CommandResult setKey(const CommandCall& call) { return setTable(call, &gMacro.keyTable); }

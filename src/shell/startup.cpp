@@ -16,6 +16,7 @@
 #include "display/cell_entry.h"
 #include "display/entry_template.h"
 #include "display/line_editor.h"
+#include "display/name_chooser.h"
 #include "display/pointer_movement.h"
 #include "display/range_commands.h"
 #include "display/range_prompt.h"
@@ -330,6 +331,7 @@ void ResetRunTime() {
   display::ResetPointerMovement();
   display::ResetRangePrompt();
   display::ResetLineEditor();
+  display::ResetNameBox();
   macro::ResetMacroState();
   files::ResetProgramFile();
   ResetKeyReader();

@@ -271,3 +271,78 @@ TEST_F(EnvironmentCommands, CallReportsThePlaceholderProcedures) {
 }
 
 }  // namespace
+
+namespace {
+
+// The rows of the name list box on the screen: its top and bottom frame.
+struct BoxRows {
+  int top = 0, bottom = 0;
+};
+BoxRows nameBoxRows() {
+  BoxRows rows;
+  for (int r = 1; r <= 25; ++r) {
+    std::string row = harness::screenRow(r);
+    if (row.find("┌") != std::string::npos) rows.top = r;
+    if (row.find("└") != std::string::npos) rows.bottom = r;
+  }
+  return rows;
+}
+
+}  // namespace
+
+// NAMEBOX places the box the name chooser lists in, kept within the grid
+// rows (5 to 24 on this screen); F3 switches the chooser between the panel
+// line and the box.
+TEST_F(EnvironmentCommands, NameBoxPlacesTheNameChoosersBox) {
+  for (const char* n : {"ALPHA", "BETA", "GAMMA", "DELTA", "EPSILON"}) name(n, 30, 1);
+  struct Case {
+    const char* text;
+    int top, bottom;  // the frame's rows
+  } cases[] = {
+      {"{NAMEBOX 5,4}", 5, 10},
+      {"{NAMEBOX 0,0}", 3, 22},     // the defaults: row 3, 18 rows
+      {"{NAMEBOX 10,1}", 10, 14},   // at least 3 rows
+      {"{NAMEBOX 20,10}", 13, 24},  // moved up to end on the last grid row
+      {"{NAMEBOX -5,99}", 1, 24},   // as high as the grid allows, from row 1
+      {"{NAMEBOX 30,5}", 18, 24},
+  };
+  for (const Case& c : cases) {
+    BoxRows shown;
+    std::string names;
+    harness::onWait([&] {
+      shown = nameBoxRows();
+      names = harness::screenRow(shown.top + 1);
+      harness::typeKeys("{ESC}{ESC}");  // the chooser, then the range prompt
+    });
+    runAt(c.text, "{ALT-F3}{F3}");
+    EXPECT_EQ(shown.top, c.top) << c.text;
+    EXPECT_EQ(shown.bottom, c.bottom) << c.text;
+    EXPECT_NE(names.find("ALPHA"), std::string::npos) << c.text << ": " << names;
+    EXPECT_EQ(nameBoxRows().top, 0) << "the box is gone: " << c.text;
+  }
+  // F3 again: the names on the panel line, the box gone.
+  BoxRows shown;
+  std::string panel;
+  harness::onWait([&] {
+    shown = nameBoxRows();
+    panel = harness::screenRow(3);
+    harness::typeKeys("{ESC}{ESC}");
+  });
+  runAt("{NAMEBOX 5,4}", "{ALT-F3}{F3}{F3}");
+  EXPECT_EQ(shown.top, 0);
+  EXPECT_NE(panel.find("ALPHA"), std::string::npos) << panel;
+
+  // With pull-down menus the chooser always lists in the box; F3 beeps.
+  harness::onWait([&] {
+    shown = nameBoxRows();
+    harness::typeKeys("{ESC}{ESC}");
+  });
+  int beeps = harness::beepCount();
+  runAt("{NAMEBOX 5,4}{PULLDOWNMENU}", "{ALT-F3}{F3}");
+  EXPECT_EQ(shown.top, 5);
+  EXPECT_EQ(harness::beepCount(), beeps + 1);
+  runAt("{RINGMENU}");
+
+  EXPECT_EQ(shownBy("{NAMEBOX 5}"), "Error in macro command: T1: {NAMEBOX 5}");
+  EXPECT_EQ(shownBy("{NAMEBOX 5,2.5}"), "Error in macro command: T1: {NAMEBOX 5,2.5}");
+}
