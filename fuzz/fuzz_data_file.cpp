@@ -14,6 +14,7 @@
 #include "core/string_stack.h"
 #include "display/worksheet_display.h"
 #include "files/data_file.h"
+#include "files/program_file.h"
 #include "files/lzw_stream.h"
 #include "formula/evaluator.h"
 #include "platform/dos_files.h"
@@ -74,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::fclose(f);
 
   shell::ResetRunTime();
-  files::gDataFileSettings.compressed = size > 0 && data[0] == files::kCompressedFirstByte;
+  files::setSettingsWord(files::settings::CompressedData, size > 0 && data[0] == files::kCompressedFirstByte ? -1 : 0);
   display::gWorksheet.pointerColumn = 2;
   display::gWorksheet.pointerRow = 3;
   int before = core::StackLevel();

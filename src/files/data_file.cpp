@@ -18,6 +18,7 @@
 #include "core/string_stack.h"
 #include "display/worksheet_display.h"
 #include "files/lzw_stream.h"
+#include "files/program_file.h"
 #include "formula/changed_cells.h"
 #include "formula/evaluator.h"
 #include "formula/formula_code.h"
@@ -30,7 +31,6 @@
 
 namespace files {
 
-DataFileSettings gDataFileSettings;
 DataFileState gDataFile;
 
 namespace {
@@ -585,7 +585,7 @@ Stream* openForGet(const char* name, bool* declined) {
   *declined = false;
   Stream* s = updateOpen(name);
   if (s != nullptr || lastOpenError() != platform::kDosAccessDenied) return s;
-  if (!gDataFileSettings.loadReadOnlySilently) {
+  if (settingsWord(settings::LoadReservedSilently) == 0) {
     shell::Beep();
     std::int16_t answer = 1;  // default Yes
     shell::ConfirmYN(core::Msg::FileIsReadOnlyLoadIt, answer);
@@ -630,7 +630,7 @@ bool loadFile(bool* fileRead) {
     return false;
   }
   int first = firstByte(name);
-  bool expectCompressed = gDataFileSettings.compressed && !hasWorksheetExtension(name);
+  bool expectCompressed = settingsWord(settings::CompressedData) != 0 && !hasWorksheetExtension(name);
   if (first >= 0 && (first == kCompressedFirstByte) != expectCompressed) {
     showFileError(SysMsg::CompatibilityModeMismatch, name);
     return false;
@@ -670,7 +670,6 @@ bool loadFile(bool* fileRead) {
 
 void ResetDataFile() {
   ReleaseHeldDataFile();
-  gDataFileSettings = DataFileSettings{};
   gDataFile = DataFileState{};
 }
 

@@ -152,13 +152,10 @@ constexpr int kMaxLinkText = 512;       // a longer text in the link column is n
 
 // ---- Settings and state -----------------------------------------------------------
 
-// The flags of the application's settings block that the loader obeys; the
-// program-file loader fills them.
-struct DataFileSettings {
-  bool compressed;            // 0x8A: data files are one LZW stream (not WKS, WK1, WRK, WR1)
-  bool loadReadOnlySilently;  // 0x110: load a reserved or read-only file without asking
-};
-extern DataFileSettings gDataFileSettings;
+// The loader obeys two words of the application's settings block
+// (program_file.h): CompressedData, data files are one LZW stream (not WKS,
+// WK1, WRK, WR1); LoadReservedSilently, a reserved or read-only file loads
+// without asking.
 
 // A value read from a cell record.
 enum class LoadedKind : std::uint8_t { Integer, Real, Text, Na, Err };

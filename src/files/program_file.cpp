@@ -171,7 +171,6 @@ void applySettings() {
   std::memcpy(display::gScreen.colours, s + table, settings::kAttributeTableSize);
   shell::gStartup.warnUnsavedChanges = settingsWord(settings::AskUnsavedOnQuit) != 0;
   shell::gPrompts.messagesOnBottomLine = settingsWord(settings::MessagesOnBottom) != 0;
-  macro::gMacro.breakOff = settingsWord(settings::BreakOff) == -1;
 }
 
 void showTitleScreen(Stream* stream) {
@@ -315,6 +314,7 @@ void readFormulas(Stream* stream) {
 
 std::int16_t settingsWord(int offset) { return static_cast<std::int16_t>(get16(gProgram.settings + offset)); }
 std::uint32_t settingsLong(int offset) { return get32(gProgram.settings + offset); }
+void setSettingsWord(int offset, int value) { put16(gProgram.settings + offset, static_cast<unsigned>(value)); }
 std::int16_t savedWord(core::SavedMember member) {
   return core::getSigned16(gProgram.savedState + core::savedOffset(member));
 }

@@ -133,6 +133,9 @@ bool WriteProgramFile(Stream* out, const char* const titleLines[25]);
 // image.
 std::int16_t settingsWord(int offset);
 std::uint32_t settingsLong(int offset);
+// Sets a word of the settings block: the switch the run-time follows from
+// then on, and what a save writes back.
+void setSettingsWord(int offset, int value);
 std::int16_t savedWord(core::SavedMember member);
 
 // Sets a word member of the image. A held member is overwritten by the next

@@ -290,7 +290,7 @@ CommandResult get(const CommandCall& call) {
   core::KeyCode k = nextKey();
   // Ctrl-C while Ctrl-Break is off only beeps (at the next key): the key
   // still to come is the one GET waits for.
-  while (k == key::Break && gMacro.level > 0 && gMacro.breakOff) k = nextKey();
+  while (k == key::Break && gMacro.level > 0 && breakSwitchedOff()) k = nextKey();
   gMacro.pauseBits &= static_cast<std::uint16_t>(~kPauseGetKey);
   // A Break has stopped the macro or sent it to its trap: nothing is stored.
   if (k == key::Break) return CommandResult::Continue;

@@ -310,18 +310,12 @@ CommandResult saveOvrOn(const CommandCall& call) { return notImplemented(call); 
 CommandResult saveOvrOff(const CommandCall& call) { return notImplemented(call); }
 
 // WKBCOMPATIBLEON, WKBCOMPATIBLEOFF: data files plain (0) or compressed (-1),
-// in the settings block and in what the data-file load and save follow.
+// the settings block's switch that the data-file load and save follow.
 CommandResult compatibleOn(const CommandCall& call) {
-  return onlyWithoutArguments(call, [] {
-    core::put16(files::gProgram.settings + files::settings::CompressedData, 0);
-    files::gDataFileSettings.compressed = false;
-  });
+  return onlyWithoutArguments(call, [] { files::setSettingsWord(files::settings::CompressedData, 0); });
 }
 CommandResult compatibleOff(const CommandCall& call) {
-  return onlyWithoutArguments(call, [] {
-    core::put16(files::gProgram.settings + files::settings::CompressedData, 0xFFFF);
-    files::gDataFileSettings.compressed = true;
-  });
+  return onlyWithoutArguments(call, [] { files::setSettingsWord(files::settings::CompressedData, -1); });
 }
 
 // The command processor and the file prompt are not there yet.

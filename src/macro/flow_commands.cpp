@@ -187,16 +187,12 @@ CommandResult pausePage(const CommandCall& call) {
 
 // BREAKOFF: Ctrl-Break only beeps.
 CommandResult breakOff(const CommandCall& call) {
-  if (call.count != 0) return wrongCommand();
-  gMacro.breakOff = true;
-  return CommandResult::Continue;
+  return onlyWithoutArguments(call, [] { setBreakSwitchedOff(true); });
 }
 
 // BREAKON: Ctrl-Break interrupts again.
 CommandResult breakOn(const CommandCall& call) {
-  if (call.count != 0) return wrongCommand();
-  gMacro.breakOff = false;
-  return CommandResult::Continue;
+  return onlyWithoutArguments(call, [] { setBreakSwitchedOff(false); });
 }
 
 }  // namespace macro

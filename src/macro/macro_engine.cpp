@@ -16,6 +16,7 @@
 #include "display/range_prompt.h"
 #include "display/screen_output.h"
 #include "display/worksheet_display.h"
+#include "files/program_file.h"
 #include "formula/recalculation.h"
 #include "macro/command_table.h"
 #include "macro/keyword_table.h"
@@ -60,7 +61,7 @@ void followKeyboardFlags() {
 // only beeped away.
 bool takeBreak() {
   core::gRun.breakFlag = 0;
-  if (gMacro.breakOff) {
+  if (breakSwitchedOff()) {
     shell::Beep();
     return false;
   }
@@ -653,7 +654,9 @@ core::KeyCode nextMainLoopKey() { return keySource(true); }
 
 // {==== Starting and ending macros =========================================================
 
-bool breakInterrupts() { return core::gRun.breakFlag != 0 && !gMacro.breakOff; }
+bool breakSwitchedOff() { return files::settingsWord(files::settings::BreakOff) == -1; }
+void setBreakSwitchedOff(bool off) { files::setSettingsWord(files::settings::BreakOff, off ? -1 : 0); }
+bool breakInterrupts() { return core::gRun.breakFlag != 0 && !breakSwitchedOff(); }
 
 bool startMacro(std::string_view location) {
   int column = 0, row = 0;

@@ -99,7 +99,6 @@ struct MacroState {
   std::int16_t repeatCount;     //   before any other
   bool escapeLock;              // {ESCAPEOFF}: Esc is refused by the key reader
   bool slashLock;               // {SLASHOFF}: "/" opens no menu
-  bool breakOff;                // {BREAKOFF}, or the application's setting: Ctrl-Break only beeps
   std::uint8_t shownKeyboardFlags;  // locks and held keys as the status line last showed them
 
   MacroLevel levels[kMaxLevels + 1];  // levels[1] .. levels[level]
@@ -148,6 +147,11 @@ core::KeyCode nextMainLoopKey();
 // level higher. False when the location names no cell (nothing runs) or the
 // stack is full (message 252 was shown).
 bool startMacro(std::string_view location);
+
+// Ctrl-Break only beeps: the application's setting, which {BREAKOFF} and
+// {BREAKON} change (and a save keeps).
+bool breakSwitchedOff();
+void setBreakSwitchedOff(bool off);
 
 // Whether a Ctrl-Break is pending and not switched off: long commands then
 // stop, and the key source meets it as the Break key.

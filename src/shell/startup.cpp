@@ -373,8 +373,6 @@ void RunLoadSequence() {
   startPause();
   // 13. The data file; when it does not load, another name is asked for
   // until one loads, or the answer is empty.
-  files::gDataFileSettings.compressed = files::settingsWord(files::settings::CompressedData) != 0;
-  files::gDataFileSettings.loadReadOnlySilently = files::settingsWord(files::settings::LoadReservedSilently) != 0;
   while (files::LoadDataFile(core::gRun.dataFileName, files::kLoadGet, nullptr) != 0) {
     display::redrawAll();
     char answer[platform::kDosPathMax] = {};

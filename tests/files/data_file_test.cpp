@@ -39,6 +39,7 @@ class DataFile : public harness::Headless<formulatest::FormulaTest> {
   void SetUp() override {
     FormulaTest::SetUp();
     ResetDataFile();
+    ResetProgramFile();  // the settings switches the loader follows: all off
   }
   void TearDown() override {
     ResetDataFile();
@@ -229,7 +230,7 @@ TEST_F(DataFile, CellsBeyondTheSheetAreIgnored) {
 }
 
 TEST_F(DataFile, CompressedGet) {
-  gDataFileSettings.compressed = true;
+  setSettingsWord(settings::CompressedData, -1);
   DataFileWriter w;
   for (int row = 0; row < 300; ++row) w.number(0, row, row * 0.5).label(1, row, "'row " + std::to_string(row));
   std::string name = file("PACKED.DAT", w.end().compressed());
@@ -286,7 +287,7 @@ TEST_F(DataFile, AFileReservedElsewhereIsNotLoadedWhenTheUserSaysNo) {
   EXPECT_EQ(gDataFile.held, nullptr);
   EXPECT_EQ(core::gRun.dataFileName[0], '\0');
 
-  gDataFileSettings.loadReadOnlySilently = true;  // no question: straight in
+  setSettingsWord(settings::LoadReservedSilently, -1);  // no question: straight in
   ASSERT_EQ(LoadDataFile(name.c_str(), kLoadGet, nullptr), 0);
   EXPECT_EQ(cell(1, 1), "LONG 5");
   EXPECT_FALSE(gDataFile.reserved);
@@ -328,7 +329,7 @@ TEST_F(DataFile, FailuresShowTheirMessageAndLoadNothingFurther) {
   };
   for (const Case& c : cases) {
     formula::ResetFormulaFloor();
-    gDataFileSettings.compressed = c.compressedFlag;
+    setSettingsWord(settings::CompressedData, c.compressedFlag ? -1 : 0);
     std::string name = file(c.file, c.bytes);
     EXPECT_EQ(failingLoad(name, kLoadGet), std::string(c.message) + ": " + name) << c.file;
     EXPECT_EQ(gDataFile.held, nullptr) << c.file;
@@ -343,7 +344,7 @@ TEST_F(DataFile, FailuresShowTheirMessageAndLoadNothingFurther) {
 }
 
 TEST_F(DataFile, WorksheetExtensionsAreReadPlainWhenDataFilesAreCompressed) {
-  gDataFileSettings.compressed = true;
+  setSettingsWord(settings::CompressedData, -1);
   for (const char* ext : {"WKS", "WK1", "wrk", "WR1"}) {
     std::string name = file(std::string("SHEET.") + ext, DataFileWriter().integer(0, 0, 8).end().bytes());
     storetest::putReal(1, 1, 0);

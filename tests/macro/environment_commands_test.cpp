@@ -242,10 +242,8 @@ TEST_F(DrillDown, DrillModeVisitsOnlyMarkedCells) {
 TEST_F(EnvironmentCommands, TheCompressionSwitchOfDataFiles) {
   runAt("{WKBCOMPATIBLEOFF}");
   EXPECT_EQ(files::settingsWord(files::settings::CompressedData), -1);
-  EXPECT_TRUE(files::gDataFileSettings.compressed);
   runAt("{WKBCOMPATIBLEON}");
   EXPECT_EQ(files::settingsWord(files::settings::CompressedData), 0);
-  EXPECT_FALSE(files::gDataFileSettings.compressed);
 }
 
 TEST_F(EnvironmentCommands, CallReportsThePlaceholderProcedures) {
