@@ -179,6 +179,7 @@ int ChooseName(core::MessageId prompt, int column) {
   // the chooser is left, or switches to the panel.
   bool pullDown = shell::gSlashMenu.style == shell::MenuStyle::PullDown;
   bool inBox = pullDown;
+  PlaceNameBox(gNameBox.top, gNameBox.height);  // within the grid rows of the screen as it is now
   const display::ScreenGeometry& g = display::gScreen.geometry;
   display::SavedArea saved = display::saveArea(1, 1, g.statusRow, g.screenColumns);
   auto leave = [&] {
