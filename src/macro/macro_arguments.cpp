@@ -49,6 +49,10 @@ std::string argumentText(std::string_view argument) {
   return text;
 }
 
+bool onTheSheet(const store::RangeAddress& r) {
+  return r.firstColumn >= 1 && r.lastColumn >= 1 && r.firstRow >= 1 && r.lastRow >= 1;
+}
+
 bool argumentLocation(std::string_view argument, store::RangeAddress* range) {
   if (argument.empty()) return false;
   store::RangeAddress saved = store::gCurrentRange;
@@ -61,6 +65,9 @@ bool argumentLocation(std::string_view argument, store::RangeAddress* range) {
       core::Pop();
     }
   }
+  // The address parser lets row 0 through ("A0"); no cell lives there, and
+  // a command that wrote there would break the store.
+  found = found && onTheSheet(store::gCurrentRange);
   if (found) *range = store::gCurrentRange;
   store::gCurrentRange = saved;
   return found;

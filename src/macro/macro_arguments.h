@@ -28,8 +28,13 @@ bool argumentInteger(std::string_view argument, int* value);
 // argument as written.
 std::string argumentText(std::string_view argument);
 
+// Whether every corner of a range lies on the sheet: the address parser
+// takes a row 0 ("A0"), which holds no cell.
+bool onTheSheet(const store::RangeAddress& r);
+
 // The range the argument names: as a cell address, a range or a range name,
-// or else evaluated and a string result read so. False when it names none.
+// or else evaluated and a string result read so. False when it names none
+// or a range off the sheet.
 // The current range is left as it was.
 bool argumentLocation(std::string_view argument, store::RangeAddress* range);
 

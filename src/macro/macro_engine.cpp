@@ -2,6 +2,7 @@
 // macro's errors and its trap, FOR loops, and the key and function-key tables.
 #include "macro/macro_engine.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -148,7 +149,7 @@ bool locationCell(std::string_view location, int* column, int* row) {
   if (location.empty()) return false;
   store::RangeAddress saved = store::gCurrentRange;
   core::PushText(location);
-  bool found = store::ParseRangeQuiet();
+  bool found = store::ParseRangeQuiet() && onTheSheet(store::gCurrentRange);
   if (found) {
     store::RangeAddress r = store::gCurrentRange;
     *column = r.firstColumn < r.lastColumn ? r.firstColumn : r.lastColumn;
@@ -201,11 +202,7 @@ void loadText() {
   if (store::CellFound()) {
     std::uint16_t flags = store::gCurrentCell.flags;
     if (store::isTextKind(flags) && (flags & store::kValueStateMask) == store::kStateValue) {
-      char text[store::kMaxStoredText];
-      int n = store::CopyText(text);
-      if (n > kMaxMacroText) n = kMaxMacroText;
-      std::memcpy(gMacro.text, text, static_cast<std::size_t>(n));
-      gMacro.textLength = static_cast<std::int16_t>(n);
+      gMacro.textLength = static_cast<std::int16_t>(store::CopyText(gMacro.text));
     }
   }
   gMacro.textWrites = store::gCellStore.writeCount;
@@ -275,7 +272,7 @@ void beepTone(std::string_view argument) {
     double n = 0;
     hertz = 520;
     if (argumentNumber(argument, &n)) {
-      long rest = static_cast<long>(n) % 4;
+      double rest = std::trunc(std::fmod(n, 4.0));  // no cast: n may lie beyond any integer
       hertz = rest == 0 ? 520 : rest == 1 ? 1040 : rest == 2 ? 3350 : 3600;
     }
   }
@@ -836,6 +833,7 @@ void traceMacroStep(std::string_view what) {
   std::snprintf(address, sizeof address, "%.*s%d", n, letters, gMacro.textRow);
   int length = std::snprintf(line, sizeof line, "%d %s %.*s", gMacro.level, address, static_cast<int>(what.size()),
                              what.data());
+  if (length >= static_cast<int>(sizeof line)) length = static_cast<int>(sizeof line) - 1;  // a long brace is cut
   platform::traceWrite(std::string_view(line, static_cast<std::size_t>(length < 0 ? 0 : length)));
 }
 

@@ -28,13 +28,16 @@
 #include "core/key_codes.h"
 #include "core/messages.h"
 #include "core/saved_state.h"
+#include "store/cell_store.h"
 #include "store/range_address.h"
 
 namespace macro {
 
 constexpr int kMaxLevels = 50;
 constexpr int kMaxForLoops = 10;
-constexpr int kMaxMacroText = 240;      // characters of one macro cell, and of a call's arguments
+constexpr int kMaxMacroText = 240;      // characters of a call's arguments, and of a command's text in reports
+constexpr int kMaxCellText = store::kMaxStoredText;  // a macro cell is read whole, however long the store let it be
+static_assert(kMaxCellText <= 32767, "read positions in a cell are 16-bit");
 constexpr int kMaxLocationText = 80;    // a function key's macro location
 constexpr int kFunctionKeys = 12;       // F1 to F12 in each group
 
@@ -103,7 +106,7 @@ struct MacroState {
 
   MacroLevel levels[kMaxLevels + 1];  // levels[1] .. levels[level]
   // The buffered text of the current level's cell.
-  char text[kMaxMacroText];
+  char text[kMaxCellText];
   std::int16_t textLength;      // -1: the cell ends the macro (missing, no label, no value)
   std::int16_t textColumn, textRow;  // the cell it came from; textColumn 0: nothing buffered
   std::uint32_t textWrites;     // the cell store's write count when it was read

@@ -9,6 +9,7 @@
 #include "macro/screen_commands.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -72,10 +73,17 @@ constexpr int kSaveScreenBit = 8;   // in the frame value
 constexpr int kLastBoxSlot = 21;    // box colours are slots 0 to 21
 
 // Argument `i` as a whole number; `given` false (and the value untouched)
-// when it is missing or empty. False when it is there but no whole number.
+// when it is missing or empty. False when it is there but no number. A number
+// beyond 16 bits is held at their limit: as a corner it is off the screen all
+// the same, and the box is refused with a beep.
 bool optionalInteger(const CommandCall& call, int i, int* value, bool* given) {
   *given = i < call.count && !call.argument[i].empty();
-  return !*given || argumentInteger(call.argument[i], value);
+  if (!*given) return true;
+  double n = 0;
+  if (!argumentNumber(call.argument[i], &n)) return false;
+  n = std::trunc(n);
+  *value = n < -32768 ? -32768 : n > 32767 ? 32767 : static_cast<int>(n);
+  return true;
 }
 
 // A text broken into lines of at most `width` characters, at a blank where

@@ -22,6 +22,11 @@ bool traceCreate(const char* hostPath) {
   return gTrace.file != nullptr;
 }
 
+void traceClose() {
+  if (gTrace.file != nullptr) std::fclose(gTrace.file);
+  gTrace.file = nullptr;
+}
+
 bool traceOpen() { return gTrace.file != nullptr; }
 
 void traceWrite(std::string_view line) {

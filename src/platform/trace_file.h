@@ -9,6 +9,9 @@ namespace platform {
 // Creates the trace file at a host path; false when it cannot be created.
 bool traceCreate(const char* hostPath);
 
+// Ends the trace (nothing when none is being written).
+void traceClose();
+
 // Whether a trace is being written.
 bool traceOpen();
 

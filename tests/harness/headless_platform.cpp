@@ -17,6 +17,7 @@
 #include "platform/cp437.h"
 #include "platform/dos_files.h"
 #include "platform/expanded_memory.h"
+#include "platform/host.h"
 #include "platform/keyboard.h"
 #include "platform/speaker.h"
 #include "platform/video.h"
@@ -43,6 +44,13 @@ void keysRanOut() {
   std::abort();
 }
 
+// The program ended inside a test that did not expect it (one that does sets
+// its own hook inside its death test). Exit code 0 would pass the test.
+void programEnded(int code) {
+  std::fprintf(stderr, "test error: the program ended (exit code %d) inside a test\n", code);
+  std::abort();
+}
+
 }  // namespace
 
 void startHeadless(std::string_view keys) {
@@ -56,6 +64,7 @@ void startHeadless(std::string_view keys) {
   platform::videoInit();
   platform::keyboardReset(true);
   platform::gKeyboard.exhaustedHandler = keysRanOut;
+  platform::hostSetExitHook(programEnded);
   gOnWait = nullptr;
   platform::gSpeaker.soundCount = 0;
   // A new process's start-up facts, then a fresh run-time.

@@ -11,8 +11,10 @@
 namespace harness {
 
 // Fresh platform and shell state; `keys` in macro notation are queued. When a
-// test waits for more keys than it queued, the process aborts with a message,
-// so the test fails instead of hanging or ending silently.
+// test waits for more keys than it queued, or the program ends (a fatal error,
+// Quit), the process aborts with a message, so the test fails instead of
+// hanging or ending silently with exit code 0. A death test that expects the
+// end sets its own exit hook (platform::hostSetExitHook) after this.
 void startHeadless(std::string_view keys = "");
 
 // The next time the program waits with no keys left, `hook` runs instead of

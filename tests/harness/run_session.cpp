@@ -113,6 +113,11 @@ void RunSession::setEnvironment(const std::string& name, const std::string& valu
 
 RunResult RunSession::run(const std::vector<std::string>& words, const std::string& keys,
                           const std::string& cwd) const {
+  return start(words, keys, cwd).finish();
+}
+
+RunningProgram RunSession::start(const std::vector<std::string>& words, const std::string& keys,
+                                 const std::string& cwd) const {
   const std::string out = directory_ + "/.out";
   std::filesystem::create_directories(out);
   const std::string keysFile = out + "/keys", screenFile = out + "/screen",
@@ -147,26 +152,62 @@ RunResult RunSession::run(const std::vector<std::string>& words, const std::stri
     execve(argv[0], argv.data(), environ);
     _exit(127);
   }
+  return RunningProgram(pid, out);
+}
 
-  RunResult result;
-  auto deadline = std::chrono::steady_clock::now() + kTimeLimit;
-  int status = 0;
+RunningProgram::RunningProgram(pid_t pid, std::string outputDirectory)
+    : pid_(pid), out_(std::move(outputDirectory)), ended_(pid <= 0),
+      deadline_(std::chrono::steady_clock::now() + kTimeLimit) {}
+
+RunningProgram::RunningProgram(RunningProgram&& other) noexcept
+    : pid_(other.pid_), out_(std::move(other.out_)), ended_(other.ended_), status_(other.status_),
+      deadline_(other.deadline_) {
+  other.ended_ = true;  // the moved-from object no longer owns the process
+}
+
+RunningProgram::~RunningProgram() {
+  if (ended_) return;
+  kill(pid_, SIGKILL);
+  waitpid(pid_, &status_, 0);
+}
+
+bool RunningProgram::ended() {
+  if (!ended_ && waitpid(pid_, &status_, WNOHANG) == pid_) ended_ = true;
+  return ended_;
+}
+
+bool RunningProgram::waitFor(const std::function<bool()>& ready) {
   for (;;) {
-    pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) break;
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
+    if (ready()) return true;
+    if (ended() || std::chrono::steady_clock::now() > deadline_) return ready();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+bool RunningProgram::signal(int sig) {
+  if (ended()) return false;
+  return kill(pid_, sig) == 0;
+}
+
+std::vector<std::string> RunningProgram::events() const { return readLines(out_ + "/events"); }
+
+RunResult RunningProgram::finish() {
+  RunResult result;
+  while (!ended()) {
+    if (std::chrono::steady_clock::now() > deadline_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, &status_, 0);
+      ended_ = true;
       result.timedOut = true;
       break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
-  result.screen = readLines(screenFile);
-  result.attributes = readLines(attrsFile);
-  result.events = readLines(eventsFile);
-  result.standardError = readWhole(errorFile);
+  if (WIFEXITED(status_)) result.exitCode = WEXITSTATUS(status_);
+  result.screen = readLines(out_ + "/screen");
+  result.attributes = readLines(out_ + "/attrs");
+  result.events = readLines(out_ + "/events");
+  result.standardError = readWhole(out_ + "/stderr");
   return result;
 }
 

@@ -3,10 +3,16 @@
 // A session owns a temporary directory, the working directory of the program.
 // `run` starts build/bin/run there headless, with the keys given in macro
 // notation, and collects what it left: the screen text, the attributes, the
-// events (one line per sound), standard error and the exit code.
+// events (one line per sound), standard error and the exit code. `start` runs
+// it the same way but hands it back running, for a test that waits for what
+// it does and signals it (Ctrl-Break is SIGINT) before it collects the rest.
 #pragma once
 
+#include <sys/types.h>
+
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,6 +35,48 @@ struct RunResult {
   int beeps() const;
   // The whole screen, for failure messages.
   std::string text() const;
+};
+
+// A program that RunSession::start started and that runs on while the test
+// looks at what it does and signals it. A program still running when this
+// ends is killed.
+class RunningProgram {
+ public:
+  RunningProgram(RunningProgram&& other) noexcept;
+  RunningProgram& operator=(RunningProgram&&) = delete;
+  RunningProgram(const RunningProgram&) = delete;
+  ~RunningProgram();
+
+  pid_t pid() const { return pid_; }
+
+  // Polls `ready` until it holds: true then; false when the program ended
+  // first or the time limit passed. For a condition the program brings about
+  // (a file written, a line in the trace), so that no test guesses how long
+  // a slow machine takes.
+  bool waitFor(const std::function<bool()>& ready);
+
+  // Whether the program has ended (it is collected then).
+  bool ended();
+
+  // Sends the signal; false when the program has ended.
+  bool signal(int sig);
+
+  // The event lines written so far ("beep 1400 85").
+  std::vector<std::string> events() const;
+
+  // Waits for the end, killing the program when the time limit passes, and
+  // collects what it left.
+  RunResult finish();
+
+ private:
+  friend class RunSession;
+  RunningProgram(pid_t pid, std::string outputDirectory);
+
+  pid_t pid_;
+  std::string out_;        // where the screen, attribute, event and error files go
+  bool ended_ = false;
+  int status_ = 0;         // waitpid's, once ended
+  std::chrono::steady_clock::time_point deadline_;
 };
 
 class RunSession {
@@ -60,6 +108,11 @@ class RunSession {
   // Runs `run --headless` with these words and keys; `cwd` below the directory.
   RunResult run(const std::vector<std::string>& words, const std::string& keys = "",
                 const std::string& cwd = "") const;
+
+  // The same, but returns as soon as the program has started. One program at
+  // a time: a second one would write over the first one's files.
+  RunningProgram start(const std::vector<std::string>& words, const std::string& keys = "",
+                       const std::string& cwd = "") const;
 
  private:
   std::string directory_;

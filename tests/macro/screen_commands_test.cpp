@@ -258,6 +258,7 @@ TEST_F(DisplayBoxes, ABoxFitsItsTextWithinItsFrameInItsColour) {
       {"{DISPLAY \"Hello\",10,8,,,99,0}", 10, 8, {"Hello"}, 0x1F},  // a colour outside 0-21: 19
       {"{DISPLAY \"one two three\",3,5,9}", 3, 5, {"╔═════╗", "║one  ║", "║two  ║", "║three║", "╚═════╝"}, 0x1F},
       {"{DISPLAY \"cut off\",3,5,8,7,19,2}", 3, 5, {"╔════╗", "║cut ║", "╚════╝"}, 0x1F},
+      {"{DISPLAY \"Hello\",10,8,,,-99999,99999}", 10, 8, {"╔═════╗", "║Hello║", "╚═════╝"}, 0x1F},  // slot 19, a double line
   };
   for (const Case& c : cases) {
     runFrozen(c.macro);
@@ -296,6 +297,31 @@ TEST_F(DisplayBoxes, ABoxOffTheScreenIsRefusedWithABeep) {
     EXPECT_EQ(screenRow(6), before) << macro;
     thaw();
   }
+}
+
+// Corners the wrong way round, off the screen or beyond any screen: the box
+// is refused with a beep and the macro goes on.
+TEST_F(DisplayBoxes, ReversedOrAbsurdCornersAreRefusedWithABeep) {
+  std::string before = screenRow(6);
+  for (const char* box : {"{DISPLAY \"Hi\",40,10,20,5}", "{DISPLAY \"Hi\",40,10,20}", "{DISPLAY \"Hi\",3,10,,5}",
+                          "{DISPLAY \"Hi\",-5,-5}", "{DISPLAY \"Hi\",3,5,99999}", "{DISPLAY \"Hi\",3,5,,99999}",
+                          "{DISPLAY \"Hi\",-99999,-99999,99999,99999}", "{DISPLAY A1..IV32000,1,1,80,26}"}) {
+    int beeps = harness::beepCount();
+    display::gWorksheet.pointerRow = 1;
+    runFrozen(std::string(box) + "{DOWN}");
+    EXPECT_EQ(harness::beepCount(), beeps + 1) << box;
+    EXPECT_EQ(pointerRow(), 2) << "the macro went on: " << box;
+    EXPECT_EQ(screenRow(6), before) << box;
+    thaw();
+  }
+  // A range larger than the screen, with no corners given, is cut to it.
+  int beeps = harness::beepCount();
+  runFrozen("{DISPLAY A1..IV32000,,,,,,1}");
+  EXPECT_EQ(harness::beepCount(), beeps);
+  EXPECT_EQ(boxRow(5, 3, 1), "┌");
+  EXPECT_EQ(boxRow(5, 80, 1), "┐");
+  EXPECT_EQ(boxRow(25, 3, 1), "└");
+  thaw();
 }
 
 TEST_F(DisplayBoxes, TheNextBoxGivesBackTheScreenTheLastOneKept) {

@@ -5,6 +5,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -85,6 +87,30 @@ TEST_F(TextFileCommands, OpenGoesOnBelowOnlyWhenTheFileOpened) {
   for (const Case& c : cases) EXPECT_EQ(flowAfter(c.open), c.flow) << c.open;
   std::ifstream made("NEW.TXT");
   EXPECT_TRUE(made.good()) << "W made the file, its name upper case as every file name";
+}
+
+// Whatever the access, a name that is a directory, or whose directory is
+// missing, opens nothing, makes nothing, and leaves no file open: the file
+// the macro had open before is closed all the same.
+TEST_F(TextFileCommands, AnOpenThatFailsMakesNothingAndLeavesNoFileOpen) {
+  writeFile("data.txt", "a line\n");
+  ASSERT_EQ(mkdir("sub", 0777), 0);
+  auto entries = [] {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(".")) names.push_back(e.path().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const std::vector<std::string> before = entries();
+  for (const char* name : {"sub", "nodir\\new.txt", "sub\\nodir\\new.txt", "data.txt\\new.txt"}) {
+    for (const char* access : {"R", "W", "M", "A"}) {
+      const std::string open = std::string("{OPEN \"") + name + "\", \"" + access + "\"}";
+      ASSERT_EQ(flowAfter("{OPEN \"data.txt\", \"R\"}"), "next");
+      EXPECT_EQ(flowAfter(open), "same") << open;
+      EXPECT_EQ(flowAfter("{READLN L2}"), "same") << "no file is open after " << open;
+      EXPECT_EQ(entries(), before) << open;
+    }
+  }
 }
 
 TEST_F(TextFileCommands, WrongArgumentsStopTheMacro) {
