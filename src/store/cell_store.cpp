@@ -197,6 +197,13 @@ void ResetCellStore() {
   gCellStore.sheetLastColumn = kSheetColumns;
   gCellStore.sheetLastRow = kMaxSheetRows;
   ResetRangeNames();
+  // The shutdown is registered before the first page is taken: a failure
+  // while the store is being made (too few swap buffers) must still delete
+  // the swap file it created.
+  if (!gCellStore.shutdownRegistered) {
+    if (!platform::hostAtEnd(VirtualMemoryShutdown)) core::InternalError("CELLFUNC", 717);
+    gCellStore.shutdownRegistered = true;
+  }
   ResetVirtualMemory();
   DetectExpandedMemory();
   AllocateLowPage();  // page 0 of the cell array
@@ -205,10 +212,6 @@ void ResetCellStore() {
   gCellStore.chainWriteOffset = 0;
   // Whoever kept positions in the old store starts again with the new one.
   gCellStore.beforeSheetRecordsMove = nullptr;
-  if (!gCellStore.shutdownRegistered) {
-    if (!platform::hostAtEnd(VirtualMemoryShutdown)) core::InternalError("CELLFUNC", 717);
-    gCellStore.shutdownRegistered = true;
-  }
 }
 
 void ResetStoreFloor() {

@@ -236,3 +236,21 @@ TEST(VirtualMemoryFaults, FailedSwapWritesEndThroughTheMemoryErrorReport) {
 }
 
 }  // namespace
+
+namespace {
+
+// Memory so small that the swap file gets fewer than four buffers: the
+// program ends with the report, and the VM.TMP it created is deleted.
+TEST(VirtualMemoryFaults, TooFewSwapBuffersEndTheProgramAndTheSwapFileGoes) {
+  harness::RunSession session;
+  session.writeProgramFile("APP.OVR");
+  session.setEnvironment("RUN_CONVENTIONAL_KB", "40");
+  session.setEnvironment("RUN_EXPANDED_PAGES", "0");
+  session.setEnvironment("VMPATH", "");
+  harness::RunResult r = session.run({"APP"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.row(1), "Not enough buffers for virtual memory") << r.text();
+  EXPECT_FALSE(std::filesystem::exists(session.directory() + "/VM.TMP"));
+}
+
+}  // namespace
