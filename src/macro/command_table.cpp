@@ -1,5 +1,6 @@
 // command_table.cpp: every macro command code and the function that runs it,
-// the splitting of arguments, and the commands the run-time does not have yet.
+// the splitting of arguments, what the commands share in reading them, and the
+// commands the run-time does not have yet.
 #include "macro/command_table.h"
 
 #include <algorithm>
@@ -7,11 +8,11 @@
 
 #include "core/failure.h"
 #include "core/international_settings.h"
-#include "macro/macro_arguments.h"
-#include "macro/macro_engine.h"
 #include "macro/data_commands.h"
 #include "macro/environment_commands.h"
 #include "macro/flow_commands.h"
+#include "macro/macro_arguments.h"
+#include "macro/macro_engine.h"
 #include "macro/macro_menus.h"
 #include "macro/screen_commands.h"
 #include "macro/text_file_commands.h"
