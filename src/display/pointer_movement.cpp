@@ -2,6 +2,7 @@
 // the pointer visible, and GOTO.
 #include "display/pointer_movement.h"
 
+#include "core/failure.h"
 #include "core/string_stack.h"
 #include "display/line_editor.h"
 #include "display/screen_output.h"
@@ -40,14 +41,6 @@ void setPointer(int column, int row) {
   gWorksheet.pointerRow = static_cast<std::int16_t>(row);
 }
 
-// The movement area of the current window, within the sheet's extent.
-store::RangeAddress area() {
-  store::RangeAddress a = current().movementArea;
-  if (a.lastColumn > store::gCellStore.sheetLastColumn) a.lastColumn = store::gCellStore.sheetLastColumn;
-  if (a.lastRow > store::gCellStore.sheetLastRow) a.lastRow = store::gCellStore.sheetLastRow;
-  return a;
-}
-
 int gridRows(const WindowRecord& r) { return r.bottomRow - r.topRow; }
 
 // The rows below the title rows.
@@ -78,13 +71,13 @@ int columnAfterTitles(const WindowRecord& r, const store::RangeAddress& a) {
 // titles when they stop it and the pointer is beyond them.
 int topLimit(bool titlesStop) {
   const WindowRecord& r = current();
-  store::RangeAddress a = area();
+  store::RangeAddress a = movementArea();
   int below = rowAfterTitles(r, a);
   return titlesStop && r.titleRows > 0 && pointerRow() >= below ? below : a.firstRow;
 }
 int leftLimit(bool titlesStop) {
   const WindowRecord& r = current();
-  store::RangeAddress a = area();
+  store::RangeAddress a = movementArea();
   int right = columnAfterTitles(r, a);
   return titlesStop && r.titleColumns > 0 && pointerColumn() >= right ? right : a.firstColumn;
 }
@@ -294,13 +287,14 @@ bool findInOrder(const store::RangeAddress& a, int fromColumn, int fromRow, bool
 // Up and Down one row, stopping at the area and (outside POINT) at the titles.
 void stepRow(int direction) {
   int row = pointerRow() + direction;
-  if (row < topLimit(!pointMode()) || row > area().lastRow) return;
+  if (row < topLimit(!pointMode()) || row > movementArea().lastRow) return;
   pointerRow() = static_cast<std::int16_t>(row);
 }
 
 // Left and Right one visible column.
 void stepColumn(int direction) {
-  int column = visibleColumnFrom(pointerColumn() + direction, direction, leftLimit(!pointMode()), area().lastColumn);
+  int column =
+      visibleColumnFrom(pointerColumn() + direction, direction, leftLimit(!pointMode()), movementArea().lastColumn);
   if (column != 0) pointerColumn() = static_cast<std::int16_t>(column);
 }
 
@@ -319,7 +313,7 @@ bool blankForEnd(int column, int row) {
 // blank) the jump goes on to the next run, as from a blank cell: staying put
 // would make End useless there.
 void endJump(core::KeyCode k) {
-  store::RangeAddress a = area();
+  store::RangeAddress a = movementArea();
   int column = pointerColumn(), row = pointerRow();
   bool vertical = k == key::Up || k == key::Down;
   int direction = k == key::Up || k == key::Left ? -1 : 1;
@@ -349,7 +343,7 @@ void endJump(core::KeyCode k) {
 void scrollOneStep(core::KeyCode k) {
   int w = currentWindow();
   WindowRecord& r = windowRecord(w);
-  store::RangeAddress a = area();
+  store::RangeAddress a = movementArea();
   int top = rowAfterTitles(r, a), left = columnAfterTitles(r, a);
   switch (k) {
     case key::Up:
@@ -385,7 +379,7 @@ void scrollOneStep(core::KeyCode k) {
 // clamped to the area.
 void pageRows(int direction) {
   WindowRecord& r = current();
-  store::RangeAddress a = area();
+  store::RangeAddress a = movementArea();
   int rows = scrolledRows(r);
   int top = topLimit(!pointMode());
   int row = pointerRow() + direction * rows;
@@ -405,7 +399,7 @@ void pageRows(int direction) {
 void pageColumns(int direction) {
   int w = currentWindow();
   WindowRecord& r = windowRecord(w);
-  store::RangeAddress a = area();
+  store::RangeAddress a = movementArea();
   int left = columnAfterTitles(r, a);
   placeWindowColumns(w);
   int offset = 0;  // visible columns from the first shown to the pointer
@@ -450,7 +444,7 @@ void pageColumns(int direction) {
 void tabKey(int direction) {
   if (!gPointer.noTabStops) {
     int column = 0, row = 0;
-    if (findInOrder(area(), pointerColumn(), pointerRow(), true, direction > 0, isTabStop, &column, &row)) {
+    if (findInOrder(movementArea(), pointerColumn(), pointerRow(), true, direction > 0, isTabStop, &column, &row)) {
       setPointer(column, row);
       return;
     }
@@ -463,7 +457,7 @@ void tabKey(int direction) {
 // then right past hidden columns; End Home: the area's bottom-right corner,
 // then left past hidden columns.
 void homeKey(bool endPending) {
-  store::RangeAddress a = area();
+  store::RangeAddress a = movementArea();
   if (endPending) {
     setPointer(a.lastColumn, a.lastRow);
     skipHiddenColumns(-1);
@@ -521,7 +515,7 @@ void drillKey(core::KeyCode k) {
   std::int16_t mode = gWorksheet.mode;
   if (gPointer.drillMode == kDrillEntered) setMode(kModeWait);
   int column = 0, row = 0;
-  bool found = restrictedScan(k, area(), isDrillCell, false, &column, &row);
+  bool found = restrictedScan(k, movementArea(), isDrillCell, false, &column, &row);
   if (gWorksheet.mode != mode) setMode(mode);
   if (!found) {
     core::ShowMessageError(core::Msg::NoDrillDownCells);
@@ -677,6 +671,13 @@ store::RangeAddress wholeSheetArea() {
   return {1, 1, static_cast<std::int16_t>(columns), static_cast<std::int16_t>(rows)};
 }
 
+store::RangeAddress movementArea() {
+  store::RangeAddress a = current().movementArea;
+  if (a.lastColumn > store::gCellStore.sheetLastColumn) a.lastColumn = store::gCellStore.sheetLastColumn;
+  if (a.lastRow > store::gCellStore.sheetLastRow) a.lastRow = store::gCellStore.sheetLastRow;
+  return a;
+}
+
 void restrictMovement(const store::RangeAddress& area) {
   auto low = [](int a, int b) { return static_cast<std::int16_t>(a < b ? a : b); };
   auto high = [](int a, int b) { return static_cast<std::int16_t>(a > b ? a : b); };
@@ -696,8 +697,9 @@ void restrictMovement(const store::RangeAddress& area) {
   r.firstColumn = high(low(r.firstColumn, a.lastColumn), a.firstColumn);
   r.firstRow = high(low(r.firstRow, a.lastRow), a.firstRow);
   setPointer(high(low(pointerColumn(), a.lastColumn), a.firstColumn), high(low(pointerRow(), a.lastRow), a.firstRow));
-  if (!skipHiddenColumns(1)) skipHiddenColumns(-1);
+  bool placed = keepPointerOffHidden();
   finishMove(before, false);
+  if (!placed) core::ShowMessageError(core::Msg::AllColumnsAreHidden);
 }
 
 bool isMovementKey(core::KeyCode k) {
@@ -776,11 +778,15 @@ void switchWindow() {
 }
 
 bool skipHiddenColumns(int direction) {
-  store::RangeAddress a = area();
+  store::RangeAddress a = movementArea();
   int column = visibleColumnFrom(pointerColumn(), direction, a.firstColumn, a.lastColumn);
   if (column == 0) return false;
   pointerColumn() = static_cast<std::int16_t>(column);
   return true;
+}
+
+bool keepPointerOffHidden() {
+  return !isHidden(pointerColumn()) || skipHiddenColumns(1) || skipHiddenColumns(-1);
 }
 
 void placePointer(int column, int row) {
@@ -835,7 +841,7 @@ void goTo() {
   store::gCurrentRange = saved;
   int column = target.firstColumn, row = target.firstRow;
 
-  store::RangeAddress a = area();
+  store::RangeAddress a = movementArea();
   bool outside = column < a.firstColumn || column > a.lastColumn || row < a.firstRow || row > a.lastRow;
   if (valid && outside && macro::gMacro.level == 0) {
     shell::Beep();

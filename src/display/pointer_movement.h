@@ -47,6 +47,9 @@ void ResetPointerMovement();
 // (256 columns and 32,000 rows before an application gives its own).
 store::RangeAddress wholeSheetArea();
 
+// The current window's movement area, within the sheet's extent.
+store::RangeAddress movementArea();
+
 // The current window's movement area becomes `area` (normalised, cut to the
 // sheet's extent); the window's origin and the pointer are moved inside it,
 // off hidden columns, and the move is drawn.
@@ -75,6 +78,13 @@ void switchWindow();
 // is hidden, within the movement area. False, with the pointer unchanged,
 // when no visible column is found.
 bool skipHiddenColumns(int direction);
+
+// The pointer goes off a hidden column: to the next visible column of the
+// movement area on its right, else on its left. False, the pointer left where
+// it is, when every column of the area is hidden. Every full redraw does this
+// quietly; what puts the pointer in a new place (loading, RESTRICT) shows
+// message 274 "All columns are hidden" on false, once the screen is drawn.
+bool keepPointerOffHidden();
 
 // Puts the pointer on a cell and draws it as a move would (prompts use it to
 // move the pointer without a key).

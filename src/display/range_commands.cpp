@@ -5,6 +5,7 @@
 
 #include "core/string_stack.h"
 #include "display/cell_entry.h"
+#include "display/pointer_movement.h"
 #include "display/screen_output.h"
 #include "display/value_format.h"
 #include "display/window_layout.h"
@@ -18,8 +19,6 @@
 #include "store/structural_edits.h"
 
 namespace display {
-
-RangeCommandState gRangeCommands;
 
 namespace {
 
@@ -184,8 +183,6 @@ bool receivesLink(int column, int row) {
 
 }  // namespace
 
-void ResetRangeCommands() { gRangeCommands = RangeCommandState{}; }
-
 bool PrepareStyledRange(const store::RangeAddress& range) {
   store::RangeAddress r = normalised(range);
   store::gStyles.working = {attr::FillBlank, fk::NewCell, 0};
@@ -289,7 +286,7 @@ void SetLabelAlignment(int choice, bool globalMode) {
 }
 
 void SetTabStops(int choice) {
-  gRangeCommands.noTabStops = false;
+  gPointer.noTabStops = false;
   if (choice != tabstop::Yes && choice != tabstop::No) return;
   bool mark = choice == tabstop::Yes;
   store::BeginRangeScan();
@@ -309,18 +306,17 @@ void SetTabStops(int choice) {
 
 void StartInputRange() {
   store::RangeAddress r = normalised(store::gCurrentRange);
-  // The movement area: the application's sheet.
-  auto inArea = [](int column, int row) {
-    return column >= 1 && row >= 1 && column <= store::gCellStore.sheetLastColumn &&
-           row <= store::gCellStore.sheetLastRow;
+  store::RangeAddress a = movementArea();
+  auto inArea = [&a](int column, int row) {
+    return column >= a.firstColumn && column <= a.lastColumn && row >= a.firstRow && row <= a.lastRow;
   };
   if (!inArea(r.firstColumn, r.firstRow) || !inArea(r.lastColumn, r.lastRow)) {
     shell::Beep();
     redrawIfShown();
     return;
   }
-  gRangeCommands.inputRange = r;
-  gRangeCommands.inputRangeOn = true;
+  gPointer.inputRange = r;
+  gPointer.inputRangeMode = true;
 
   WindowRecord& current = windowRecord(currentWindow());
   current.savedPointerColumn = r.firstColumn;

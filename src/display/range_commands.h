@@ -14,8 +14,6 @@
 // special kind, runs split) become styled labels holding their text.
 #pragma once
 
-#include <cstdint>
-
 #include "store/range_address.h"
 
 namespace display {
@@ -36,18 +34,6 @@ namespace tabstop {
 constexpr int Yes = 1;  // menu 18
 constexpr int No = 2;
 }  // namespace tabstop
-
-// The pointer-movement state that these commands set: pointer movement reads
-// the input range and the no-tab-stops flag.
-struct RangeCommandState {
-  store::RangeAddress inputRange;  // arrows visit only the input cells of this range
-  bool inputRangeOn;               // input-range mode
-  bool noTabStops;                 // a Tab search found no tab stop: Tab pages instead
-};
-extern RangeCommandState gRangeCommands;
-
-// No input range, tab stops searched for.
-void ResetRangeCommands();
 
 // Gives every address of a range a styled record (above). False when the
 // style table could not take the style of the new cells (nothing was made).
@@ -77,12 +63,14 @@ void JustifyLabels();
 void SetLabelAlignment(int choice, bool globalMode);
 
 // taB: marks (Yes) or unmarks (No) the existing cells of the range as tab
-// stops; Tab searches for tab stops again afterwards, even after a cancel.
+// stops; Tab searches for tab stops again afterwards (pointer movement's
+// no-tab-stops flag is cleared), even after a cancel.
 void SetTabStops(int choice);
 
-// Input: the range becomes the input range and the pointer goes to its first
-// cell (stepping on to the first input cell with the first key). Beeps and
-// does nothing for a range outside the sheet.
+// Input: the range becomes the input range of pointer movement, which starts
+// input-range mode, and the pointer goes to its first cell (stepping on to
+// the first input cell with the first key). Beeps and does nothing for a
+// range outside the current window's movement area.
 void StartInputRange();
 
 // DeOvr: the range's overridden cells are calculated from their formulas

@@ -9,6 +9,7 @@
 #include "core/messages.h"
 #include "core/string_stack.h"
 #include "display/line_editor.h"
+#include "display/pointer_movement.h"
 #include "display/screen_output.h"
 #include "display/value_format.h"
 #include "display/window_layout.h"
@@ -404,7 +405,6 @@ void ResetWorksheetDisplay() {
   gWorksheet.pointerColumn = 1;
   gWorksheet.pointerRow = 1;
   gWorksheet.indicatorStart = gScreen.geometry.lastColumn;
-  gWorksheet.indicators.dataFileHeld = true;
   ResetWindowLayout();
 }
 
@@ -435,6 +435,11 @@ void redrawAll() {
     gWorksheet.needsRedraw = true;
     return;
   }
+  // The pointer is placed on a visible column; in POINT it stays where it
+  // points, and choosing columns to show points at hidden ones. Where no
+  // column is left, whoever put the pointer there says so: the screen is
+  // drawn often, the message belongs to the move.
+  if (gWorksheet.mode != kModePoint) keepPointerOffHidden();
   for (int w = firstWindow(); w <= lastWindow(); ++w) {
     keepPointerVisible(w);
     drawWindow(w);
@@ -592,7 +597,7 @@ void drawStatusLine() {
         {28, "CAP", (flags & platform::kFlagCapsLock) != 0},
         {32, "CMD", macro::gMacro.level > 0},
         {36, "CALC", formula::gRecalc.pending != 0},
-        {41, "RO", !s.dataFileHeld},
+        {41, "RO", !files::gDataFile.reserved},
     };
     for (const Indicator& i : indicators) {
       if (i.shown) drawText(row, i.column, slot::Indicator, i.text);

@@ -34,7 +34,6 @@ constexpr int kDefaultColumnWidth = 9;
 struct IndicatorState {
   bool endPending;          // the End key waits for a direction
   std::int16_t saveMode;    // file save mode: -1 All, 1 Both, 0 Input
-  bool dataFileHeld;        // the data file is reserved for this program (else "RO")
 };
 
 struct WorksheetDisplayState {

@@ -611,7 +611,6 @@ void holdDataFile(Stream* s, const char* name) {
   if (gDataFile.held != nullptr && gDataFile.held != s) streamClose(gDataFile.held);
   gDataFile.held = s;
   gDataFile.reserved = s->writable && s->denyWrite;
-  display::gWorksheet.indicators.dataFileHeld = gDataFile.reserved;
   std::size_t n = std::strlen(name);
   if (n >= sizeof core::gRun.dataFileName) n = sizeof core::gRun.dataFileName - 1;
   std::memcpy(core::gRun.dataFileName, name, n);
@@ -687,7 +686,6 @@ void ReleaseHeldDataFile() {
   if (gDataFile.held != nullptr) streamClose(gDataFile.held);
   gDataFile.held = nullptr;
   gDataFile.reserved = false;
-  display::gWorksheet.indicators.dataFileHeld = false;
 }
 
 int LoadDataFile(const char* name, int mode, const char* rangeName) {

@@ -160,26 +160,6 @@ bool askRange() {
   return store::gRanges.parseStatus == store::kParseValid;
 }
 
-// The pointer leaves a hidden column: to the next shown column on its right,
-// else on its left.
-void movePointerOffHidden() {
-  int column = display::gWorksheet.pointerColumn;
-  if (!display::isHidden(column)) return;
-  int last = store::gCellStore.sheetLastColumn;
-  for (int c = column + 1; c <= last; ++c) {
-    if (!display::isHidden(c)) {
-      display::gWorksheet.pointerColumn = static_cast<std::int16_t>(c);
-      return;
-    }
-  }
-  for (int c = column - 1; c >= 1; --c) {
-    if (!display::isHidden(c)) {
-      display::gWorksheet.pointerColumn = static_cast<std::int16_t>(c);
-      return;
-    }
-  }
-}
-
 // }====
 
 }  // namespace
@@ -253,10 +233,8 @@ void columnHideDisplay() {
       return cancel();
     }
   }
-  if (accepted) {
-    display::hideColumns(range.firstColumn, range.lastColumn, hide);
-    movePointerOffHidden();
-  }
+  // The redraw takes the pointer off a column that is hidden now.
+  if (accepted) display::hideColumns(range.firstColumn, range.lastColumn, hide);
   redraw();
   gMainLoop.menuResult = accepted ? 1 : 0;
 }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "core/coding.h"
+#include "core/failure.h"
 #include "core/international_settings.h"
 #include "core/messages.h"
 #include "core/run_state.h"
@@ -18,7 +19,6 @@
 #include "display/line_editor.h"
 #include "display/name_chooser.h"
 #include "display/pointer_movement.h"
-#include "display/range_commands.h"
 #include "display/range_prompt.h"
 #include "display/screen_output.h"
 #include "display/value_format.h"
@@ -327,7 +327,6 @@ void ResetRunTime() {
   display::ResetZeroDisplay();
   display::ResetCellEntry();
   display::ResetTemplates();
-  display::ResetRangeCommands();
   display::ResetPointerMovement();
   display::ResetRangePrompt();
   display::ResetLineEditor();
@@ -387,8 +386,9 @@ void RunLoadSequence() {
   // (under manual recalculation CALC shows until F9).
   formula::RecalcIfAutomatic();
   core::gRun.changed = false;  // as loaded: nothing to save yet
-  // 14. The whole screen.
+  // 14. The whole screen; the pointer, at A1, goes to the first shown column.
   display::redrawAll();
+  if (!display::keepPointerOffHidden()) core::ShowMessageError(core::Msg::AllColumnsAreHidden);
   // 15. The start macros.
   macro::startStartupMacros();
 }

@@ -6,6 +6,7 @@
 
 #include "display/cell_entry.h"
 #include "display/entry_fixture.h"
+#include "display/pointer_movement.h"
 #include "display/range_commands.h"
 #include "display/value_format.h"
 #include "display/window_layout.h"
@@ -177,9 +178,9 @@ TEST_F(RangeCommand, TabMarksExistingCells) {
   styledLabel(1, 1, "'a");
   storetest::putLabel(1, 2, "fixed");
   rangeIs(1, 1, 1, 3);
-  gRangeCommands.noTabStops = true;
+  gPointer.noTabStops = true;
   SetTabStops(0);  // a cancelled menu
-  EXPECT_FALSE(gRangeCommands.noTabStops) << "Tab searches again even after a cancel";
+  EXPECT_FALSE(gPointer.noTabStops) << "Tab searches again even after a cancel";
   EXPECT_FALSE(attributesAt(1, 1) & attr::TabStop);
 
   SetTabStops(tabstop::Yes);
@@ -196,22 +197,22 @@ TEST_F(RangeCommand, InputStartsTheInputRangeAtItsFirstCell) {
   numberCell(4, 3, 0, attr::FillBlank, fk::NewCell, 0);  // D3: an input cell
   rangeIs(3, 3, 5, 5);
   StartInputRange();
-  EXPECT_TRUE(gRangeCommands.inputRangeOn);
-  EXPECT_EQ(gRangeCommands.inputRange.lastRow, 5);
+  EXPECT_TRUE(gPointer.inputRangeMode);
+  EXPECT_EQ(gPointer.inputRange.lastRow, 5);
   EXPECT_EQ(gWorksheet.pointerColumn, 3);
   EXPECT_EQ(gWorksheet.pointerRow, 3);
   EXPECT_EQ(screenRow(1).substr(0, 3), "C3:");
   EXPECT_EQ(macro::nextKey(), core::key::Right) << "the first key steps on to an input cell";
 
-  ResetRangeCommands();
+  ResetPointerMovement();
   rangeIs(4, 3, 5, 5);
   StartInputRange();
   EXPECT_EQ(macro::gMacro.repeatCount, 0) << "the first cell is an input cell";
 
-  ResetRangeCommands();
+  ResetPointerMovement();
   store::gCellStore.sheetLastRow = 4;
   StartInputRange();
-  EXPECT_FALSE(gRangeCommands.inputRangeOn) << "a corner beyond the sheet";
+  EXPECT_FALSE(gPointer.inputRangeMode) << "a corner beyond the sheet";
   EXPECT_EQ(harness::beepCount(), 1);
 }
 

@@ -8,6 +8,7 @@
 #include "display/value_format.h"
 #include "display/window_layout.h"
 #include "display/worksheet_display.h"
+#include "files/data_file.h"
 #include "formula/recalculation.h"
 #include "harness/headless_fixture.h"
 #include "harness/headless_platform.h"
@@ -130,7 +131,7 @@ TEST_F(WorksheetScreen, ModeIndicatorAndStatusIndicators) {
 
   formula::gRecalc.pending = -1;
   gWorksheet.indicators.endPending = true;
-  gWorksheet.indicators.dataFileHeld = false;
+  files::gDataFile.reserved = false;
   gWorksheet.indicators.saveMode = 1;
   platform::gKeyboard.flags = platform::kFlagNumLock | platform::kFlagCapsLock;
   drawStatusLine();

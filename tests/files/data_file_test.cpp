@@ -273,7 +273,6 @@ TEST_F(DataFile, AReadOnlyFileIsLoadedWithoutAReservationWhenTheUserSaysYes) {
   EXPECT_EQ(cell(1, 1), "LONG 5");
   ASSERT_NE(gDataFile.held, nullptr) << "kept open all the same";
   EXPECT_FALSE(gDataFile.reserved);
-  EXPECT_FALSE(display::gWorksheet.indicators.dataFileHeld);
 }
 
 TEST_F(DataFile, AFileReservedElsewhereIsNotLoadedWhenTheUserSaysNo) {

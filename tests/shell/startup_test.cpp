@@ -82,6 +82,18 @@ TEST(Startup, AGoodProgramFileRunsTheMainLoop) {
   EXPECT_EQ(r.beeps(), 0);
 }
 
+// A data file that does not load: while another name is asked for, no file is
+// held and the status line says so.
+TEST(Startup, NoDataFileHeldShowsRO) {
+  RunSession session;
+  session.writeProgramFile("APP.OVR");
+  RunResult r = session.run({"APP", "NOSUCH"}, "~");
+  EXPECT_EQ(r.row(2), "Enter Data File Name:") << r.text();
+  EXPECT_EQ(r.row(25).substr(40, 2), "RO") << r.text();
+  r = session.run({"APP"});
+  EXPECT_EQ(r.row(25).find("RO"), std::string::npos) << "APP.WK1 is held\n" << r.text();
+}
+
 TEST(Startup, QuitAsksFirst) {
   RunSession session;
   session.writeProgramFile("APP.OVR");
