@@ -49,8 +49,9 @@ extern RangeCommandState gRangeCommands;
 // No input range, tab stops searched for.
 void ResetRangeCommands();
 
-// Gives every address of a range a styled record (above). False when the
-// style table could not take the style of the new cells (nothing was made).
+// Gives every address of a range a styled record (above). The new cells'
+// style is interned only when an address has no record; false when the style
+// table could not take it (nothing was made).
 bool PrepareStyledRange(const store::RangeAddress& range);
 
 // Prot (true) and Unprot (false). Unprot prepares the range first; then every
