@@ -74,8 +74,10 @@ void pushStartText(int column, int row, std::int16_t startMode) {
     return;
   }
   if (gTemplate.active && (gTemplate.type == tpl::Logical || gTemplate.type == tpl::Date || gTemplate.type == tpl::Time)) {
+    // As the cell shows in a column wide enough for it: a narrow column's
+    // asterisks are no date.
     DisplayText shown;
-    formatCellForDisplay(column, row, columnWidth(column, currentWindow()), currentWindow(), &shown);
+    formatCellForDisplay(column, row, kMaxDisplayText, currentWindow(), &shown);
     core::PushText(std::string_view(shown.text, static_cast<std::size_t>(shown.length)));
     core::Trim();
     return;

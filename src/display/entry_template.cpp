@@ -89,7 +89,9 @@ void setPicture(std::string_view picture, int type) {
   }
 }
 
-// The picture a cell's date or time format gives.
+// The picture a cell's date or time format gives. A year has four places:
+// a cell shows a year outside 1900 to 1999 with four digits, and its edit
+// text must read back as the same date; two digits typed still mean 19xx.
 void pictureOfDateFormat(int code) {
   const core::InternationalSettings& intl = core::gInternational;
   char s = intl.dateMode == 3 ? '.' : intl.dateMode == 4 ? '-' : '/';
@@ -97,11 +99,15 @@ void pictureOfDateFormat(int code) {
   bool hms = intl.timeMode == 4;
   char picture[16];
   switch (code) {
-    case datecode::DayMonthYear: setPicture("99-AAA-99", tpl::Date); return;
+    case datecode::DayMonthYear: setPicture("99-AAA-9999", tpl::Date); return;
     case datecode::DayMonth: setPicture("99-AAA", tpl::Date); return;
-    case datecode::MonthYear: setPicture("AAA-99", tpl::Date); return;
+    case datecode::MonthYear: setPicture("AAA-9999", tpl::Date); return;
     case datecode::LongDate:
-      std::memcpy(picture, "99s99s99", 9);
+      if (intl.dateMode == 4) {  // the year first
+        setPicture("9999-99-99", tpl::Date);
+        return;
+      }
+      std::memcpy(picture, "99s99s9999", 11);
       picture[2] = picture[5] = s;
       setPicture(picture, tpl::Date);
       return;
@@ -389,11 +395,15 @@ void MergeIntoTemplate(char* line, std::string_view text, int* cursor) {
   char kept[kEditLineMax + 2];
   int n = 0;
   bool hasPoint = false;
+  // A date keeps its separators: typed, they end a field shorter than the
+  // picture's (a two-digit year before the month).
+  bool keepLiterals = gTemplate.type == tpl::Date;
   for (char c : text) {
     if (n >= kEditLineMax) break;
     if (point != 0 && c == core::gInternational.decimalPointChar) {
       hasPoint = true;
-    } else if (!isPlaceholder(c) && std::memchr(gTemplate.picture, c, static_cast<std::size_t>(gTemplate.length))) {
+    } else if (!keepLiterals && !isPlaceholder(c) &&
+               std::memchr(gTemplate.picture, c, static_cast<std::size_t>(gTemplate.length))) {
       continue;  // a literal of the picture
     }
     kept[n++] = c;

@@ -14,7 +14,8 @@
 // transfer cell: it receives the typed value before the validation runs, so
 // that validation formulas can read it. A cell without a picture of its own
 // takes one from its style: "L" for the yes/no format, a date or time picture
-// for the date and time formats.
+// for the date and time formats (a date's year has four places, "99-AAA-9999":
+// a cell's edit text shows a year outside 1900 to 1999 with four digits).
 //
 // Picture placeholders:
 //
@@ -86,9 +87,10 @@ bool ValidateEntry(int column, int row);
 int StartTemplateLine(char* line);
 
 // Types a start text into a fresh template line: the picture's literals are
-// taken out of it (not a numeric template's decimal point), a numeric text
-// gets a decimal point when it has none, and its characters are typed one by
-// one up to the last placeholder; a refused blank skips a placeholder.
+// taken out of it (not a numeric template's decimal point, nor a date's
+// separators, which end a short field as typed ones do), a numeric text gets
+// a decimal point when it has none, and its characters are typed one by one
+// up to the last placeholder; a refused blank skips a placeholder.
 void MergeIntoTemplate(char* line, std::string_view text, int* cursor);
 
 // A character typed at the cursor.

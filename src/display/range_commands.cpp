@@ -185,11 +185,15 @@ bool receivesLink(int column, int row) {
 
 bool PrepareStyledRange(const store::RangeAddress& range) {
   store::RangeAddress r = normalised(range);
-  store::gStyles.working = {attr::FillBlank, fk::NewCell, 0};
-  int style = store::InternStyle();
-  if (style < 0) return false;
-  store::CreateCells(r.firstColumn, r.firstRow, r.lastColumn, r.lastRow,
-                     static_cast<std::uint16_t>(store::kKindLabel | store::kProtectedBit | store::kStateEmpty | style));
+  // Only a range with addresses to fill asks for the new cells' style: a full
+  // style table has no slot for a style that no cell will hold.
+  if (store::MissingCells(r.firstColumn, r.firstRow, r.lastColumn, r.lastRow) > 0) {
+    store::gStyles.working = {attr::FillBlank, fk::NewCell, 0};
+    int style = store::InternStyle();
+    if (style < 0) return false;
+    store::CreateCells(r.firstColumn, r.firstRow, r.lastColumn, r.lastRow,
+                       static_cast<std::uint16_t>(store::kKindLabel | store::kProtectedBit | store::kStateEmpty | style));
+  }
   // Program labels become styled labels, a run row by row.
   for (int c = r.firstColumn; c <= r.lastColumn; ++c) {
     int next = r.firstRow;

@@ -35,8 +35,9 @@ constexpr int Yes = 1;  // menu 18
 constexpr int No = 2;
 }  // namespace tabstop
 
-// Gives every address of a range a styled record (above). False when the
-// style table could not take the style of the new cells (nothing was made).
+// Gives every address of a range a styled record (above). The new cells'
+// style is interned only when an address has no record; false when the style
+// table could not take it (nothing was made).
 bool PrepareStyledRange(const store::RangeAddress& range);
 
 // Prot (true) and Unprot (false). Unprot prepares the range first; then every

@@ -395,7 +395,7 @@ store::CellStyle applyFormatChoice(int choice, int decimals, store::CellStyle s,
     case 11: s.numberFormat |= nf::DropZeros; break;
     case 12: clear(), s.numberFormat = d | nf::Percent | pointOrInteger; break;
     case 13: clear(), s.numberFormat = d | nf::Thousands | nf::Currency | nf::Parentheses | pointOrInteger; break;
-    case 14: clear(), s.formatKind |= fk::General, s.numberFormat = nf::DropZeros; break;
+    case 14: clear(), s.formatKind |= kGeneralFormat.formatKind, s.numberFormat = kGeneralFormat.numberFormat; break;
     case 15: clear(), s.numberFormat = d | pointOrInteger; break;
     case 16: clear(), s.numberFormat = nf::Integer; break;
     case 17: clear(), s.numberFormat = d | nf::Scientific; break;

@@ -63,6 +63,10 @@ constexpr int LongTime = 8;      // HH:MM:SS, separators by timeMode
 constexpr int ShortTime = 9;     // HH:MM, separators by timeMode
 }  // namespace datecode
 
+// The General format as the Format command sets it: the windows' default at
+// the start, and how panel line 1 shows a number.
+constexpr store::CellStyle kGeneralFormat = {0, fk::General, nf::DropZeros};
+
 // ---- Zero display -------------------------------------------------------------------
 
 constexpr int kMaxZeroLabel = 240;

@@ -5,6 +5,7 @@
 
 #include "core/coding.h"
 #include "display/screen_output.h"
+#include "display/value_format.h"
 
 namespace display {
 
@@ -23,7 +24,7 @@ void ResetWindowLayout() {
   w.firstColumn = 1;
   w.firstRow = 1;
   w.defaultColumnWidth = 9;
-  w.defaultStyle = {0, 0x0100, 0x0100};  // General, as the Format command sets it
+  w.defaultStyle = kGeneralFormat;
   w.savedPointerColumn = 1;
   w.savedPointerRow = 1;
   w.movementArea = {1, 1, store::kSheetColumns, store::kMaxSheetRows};

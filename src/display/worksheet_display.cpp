@@ -543,7 +543,7 @@ void drawPanelLine1() {
           core::Concat();
         } else {
           char number[kMaxDisplayText];
-          int length = formatNumber(fk::General, 0, 12, number);
+          int length = formatNumber(kGeneralFormat.formatKind, kGeneralFormat.numberFormat, 12, number);
           core::AppendBytes(number, length);
         }
         break;

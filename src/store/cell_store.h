@@ -321,6 +321,9 @@ void SetCellStyle();
 // structural_edits.cpp with the rest of the reshaping (structural_edits.h).
 void CreateCells(int firstColumn, int firstRow, int lastColumn, int lastRow, std::uint16_t flags);
 void DeleteCells(int firstColumn, int firstRow, int lastColumn, int lastRow);
+// The addresses of a rectangle that no record covers: the records that
+// CreateCells would make.
+std::int32_t MissingCells(int firstColumn, int firstRow, int lastColumn, int lastRow);
 
 // ---- Checking ---------------------------------------------------------------------------
 

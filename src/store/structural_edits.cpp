@@ -75,6 +75,16 @@ void notifySheetMove(int firstColumn) {
 
 namespace {
 
+// A rectangle cut to the store's columns (0 to the last) and rows (from 1);
+// false when it is empty.
+bool clipToStore(int& firstColumn, int& firstRow, int& lastColumn, int lastRow) {
+  if (firstColumn > lastColumn || firstRow > lastRow) return false;
+  if (firstColumn < 0) firstColumn = 0;
+  if (lastColumn > kLastStoreColumn) lastColumn = kLastStoreColumn;
+  if (firstRow < 1) firstRow = 1;
+  return true;
+}
+
 // Addresses of a column's rows first..last that no record covers.
 int missingRows(int column, int firstRow, int lastRow) {
   int missing = lastRow - firstRow + 1;
@@ -112,17 +122,20 @@ void setRunCount(CellPosition p, int count) { put16(recordForUpdate(p) + kInline
 
 }  // namespace
 
-void CreateCells(int firstColumn, int firstRow, int lastColumn, int lastRow, std::uint16_t flags) {
-  if (firstColumn > lastColumn || firstRow > lastRow) return;
-  if (firstColumn < 0) firstColumn = 0;
-  if (lastColumn > kLastStoreColumn) lastColumn = kLastStoreColumn;
-  if (firstRow < 1) firstRow = 1;
-  // 1. How many records are new.
+std::int32_t MissingCells(int firstColumn, int firstRow, int lastColumn, int lastRow) {
+  if (!clipToStore(firstColumn, firstRow, lastColumn, lastRow)) return 0;
   EnterReadOnlyScope();
   std::int32_t n = 0;
   for (int c = firstColumn; c <= lastColumn; ++c) n += missingRows(c, firstRow, lastRow);
   LeaveReadOnlyScope();
   clearCurrent();
+  return n;
+}
+
+void CreateCells(int firstColumn, int firstRow, int lastColumn, int lastRow, std::uint16_t flags) {
+  if (!clipToStore(firstColumn, firstRow, lastColumn, lastRow)) return;
+  // 1. How many records are new.
+  std::int32_t n = MissingCells(firstColumn, firstRow, lastColumn, lastRow);
   if (n == 0) return;
   notifySheetMove(firstColumn);
 

@@ -1,9 +1,11 @@
 // Entry templates typed through the main loop: pictures from the template
 // table and from date, time and yes/no formats, the numeric picture's
 // decimal point, the date picture's separators, the editing keys inside a
-// picture, and validation formulas with the transfer cell.
+// picture, and validation formulas with the transfer cell; then date cells
+// edited and typed in a real application.
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 #include "core/international_settings.h"
 #include "display/cell_entry.h"
@@ -12,6 +14,7 @@
 #include "display/value_format.h"
 #include "formula/date_time.h"
 #include "harness/headless_platform.h"
+#include "harness/run_session.h"
 #include "store/cell_store.h"
 
 namespace {
@@ -63,13 +66,14 @@ TEST_F(Template, ADatePictureFromTheFormat) {
   EXPECT_EQ(lineAfter(1, 1, "{F2}", "{HOME}12~"), "01/02/95") << "an edit starts from the shown date";
   EXPECT_EQ(cell(1, 1), "LONG " + std::to_string(formula::DateToSerial(95, 12, 2)));
 
-  EXPECT_EQ(lineAfter(1, 1, "12/25/1995", "~"), "12/25/19") << "typing stops at the last placeholder";
+  EXPECT_EQ(lineAfter(1, 1, "12/25/200512", "~"), "12/25/2005") << "typing stops at the last placeholder";
+  EXPECT_EQ(cell(1, 1), "LONG " + std::to_string(formula::DateToSerial(105, 12, 25)));
 
   // A date the date functions refuse beeps and editing resumes.
   harness::onWait([] { harness::typeKeys("{ESC}"); });
   typeAt(1, 1, "13/45/95~");
   EXPECT_GE(harness::beepCount(), 1);
-  EXPECT_EQ(cell(1, 1), "LONG " + std::to_string(formula::DateToSerial(19, 12, 25)));
+  EXPECT_EQ(cell(1, 1), "LONG " + std::to_string(formula::DateToSerial(105, 12, 25)));
 }
 
 TEST_F(Template, PicturesOfTheDateAndTimeFormats) {
@@ -79,9 +83,11 @@ TEST_F(Template, PicturesOfTheDateAndTimeFormats) {
     const char* picture;
     int type;
   } cases[] = {
-      {datecode::DayMonthYear, 1, 1, "99-AAA-99", tpl::Date},
-      {datecode::MonthYear, 1, 1, "AAA-99", tpl::Date},
-      {datecode::LongDate, 3, 1, "99.99.99", tpl::Date},
+      {datecode::DayMonthYear, 1, 1, "99-AAA-9999", tpl::Date},
+      {datecode::DayMonth, 1, 1, "99-AAA", tpl::Date},
+      {datecode::MonthYear, 1, 1, "AAA-9999", tpl::Date},
+      {datecode::LongDate, 3, 1, "99.99.9999", tpl::Date},
+      {datecode::LongDate, 4, 1, "9999-99-99", tpl::Date},
       {datecode::ShortDate, 4, 1, "99-99", tpl::Date},
       {datecode::Time12, 1, 1, "99:99 AM", tpl::Time},
       {datecode::LongTime, 1, 2, "99.99.99", tpl::Time},
@@ -199,5 +205,73 @@ TEST_F(Template, InvalidValidationsAndATableInRowOne) {
     EXPECT_EQ(cell(1, 1), "none") << c.validation;
   }
 }
+
+// {==== The real program =================================================================
+
+// Date cells edited and typed in an application: 38367 is 15-Jan-2005,
+// 32885 12-Jan-90, 38353 1-Jan-2005. The columns are the default 9 wide, too
+// narrow for a date with a four-digit year, which then shows asterisks.
+TEST(DateEntryInTheProgram, AnEditedDateKeepsItsValueAndAFourDigitYearCanBeTyped) {
+  harness::RunSession session;
+  struct Case {
+    const char* keys;
+    const char* panel;  // panel line 1 at the end
+  };
+  struct Application {
+    int dateMode;
+    std::vector<Case> cases;
+  } applications[] = {
+      {1,
+       {
+           {"{EDIT}~", "A1: U (V) 38367"},  // 15-Jan-2005, code 1
+           {"{DOWN}{EDIT}~", "A2: U (V) 32885"},
+           {"{DOWN 2}{EDIT}~", "A3: U (V) 38367"},  // 01/15/2005, code 4
+           {"{DOWN 3}{EDIT}~", "A4: U (V) 38353"},  // Jan-2005, code 3
+           {"{DOWN 2}{EDIT}{END}{BS}{BS}{BS}{BS}90~", "A3: U (V) 32888"},  // 2005 taken back, 90 typed
+           {"{DOWN 4}1/15/2005~", "A5: U (V) 38367"},
+           {"{DOWN 5}15-jan-2005~", "A6: U (V) 38367"},
+           {"{DOWN 5}15-jan-90~", "A6: U (V) 32888"},  // two digits are the 1900s
+       }},
+      {4,
+       {
+           {"{DOWN 2}{EDIT}~", "A3: U (V) 38367"},  // 2005-01-15: the year comes first
+           {"{DOWN 1}{EDIT}~", "A2: U (V) 32885"},  // 90-01-12
+           {"{DOWN 4}2005-01-15~", "A5: U (V) 38367"},
+           {"{DOWN 4}90-1-15~", "A5: U (V) 32888"},
+       }},
+  };
+  for (const Application& a : applications) {
+    harness::CommandOutput out = session.compileApplication("APP", "[settings]\ndate-mode = " +
+                                                                       std::to_string(a.dateMode) +
+                                                                       "\n[cells]\n"
+                                                                       "A1 input date:1 = 38367\n"
+                                                                       "A2 input date:4 = 32885\n"
+                                                                       "A3 input date:4 = 38367\n"
+                                                                       "A4 input date:3 = 38353\n"
+                                                                       "A5 input date:4\n"
+                                                                       "A6 input date:1\n");
+    ASSERT_EQ(out.exitCode, 0) << out.text;
+    for (const Case& c : a.cases) {
+      harness::RunResult r = session.run({"APP"}, c.keys);
+      EXPECT_EQ(r.row(1), c.panel) << "date mode " << a.dateMode << ": " << c.keys << "\n" << r.text();
+      EXPECT_EQ(r.beeps(), 0) << c.keys;
+    }
+  }
+}
+
+TEST(DateEntryInTheProgram, TheEditLineShowsTheYearThatReadsBackAndAYearOf1990IsRefused) {
+  harness::RunSession session;
+  harness::CommandOutput out =
+      session.compileApplication("APP", "[cells]\nA1 input date:1 = 38367\nA2 input date:1 = 32885\nA3 input date:1\n");
+  ASSERT_EQ(out.exitCode, 0) << out.text;
+  // The program waits in the editor when the keys run out.
+  EXPECT_EQ(session.run({"APP"}, "{EDIT}").row(2), "15-Jan-2005");
+  EXPECT_EQ(session.run({"APP"}, "{DOWN}{EDIT}").row(2), "12-Jan-90");
+  harness::RunResult refused = session.run({"APP"}, "{DOWN 2}15-jan-1990~");
+  EXPECT_EQ(refused.beeps(), 1) << "1990 is no year of the date text";
+  EXPECT_EQ(refused.row(2), "15-jan-1990") << "editing resumes";
+}
+
+// }====
 
 }  // namespace

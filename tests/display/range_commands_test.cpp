@@ -13,6 +13,7 @@
 #include "display/worksheet_display.h"
 #include "formula/recalculation.h"
 #include "harness/headless_platform.h"
+#include "harness/run_session.h"
 #include "macro/macro_engine.h"
 #include "store/cell_store.h"
 
@@ -257,5 +258,57 @@ TEST_F(RangeCommand, FormatRangeGivesEveryCellTheFormat) {
   typeAt(1, 2, "1.5~");
   EXPECT_EQ(screenRow(6), "2       1.50") << "a value typed later shows in the format";
 }
+
+// {==== The real program =================================================================
+
+// An application whose cells use all 256 styles: A1..P16 less one are number
+// cells, each of its own format (fixed, comma, currency, percent, scientific
+// with 0 to 15 decimals, plain, highlighted, tab stops, both); P16 is an
+// input cell. A1 is fixed 0 and B1 fixed 1.
+std::string fullStyleTable() {
+  std::string source = "[cells]\n";
+  const char* kinds[] = {"fixed", "comma", "currency", "percent", "scientific"};
+  const char* marks[] = {"", " highlight", " tab", " highlight tab"};
+  int n = 0;
+  for (const char* mark : marks) {
+    for (const char* kind : kinds) {
+      for (int decimals = 0; decimals <= 15 && n < 255; ++decimals, ++n) {
+        source += std::string(1, static_cast<char>('A' + n % 16)) + std::to_string(n / 16 + 1) + " number " + kind +
+                  ":" + std::to_string(decimals) + mark + " = 1.5\n";
+      }
+    }
+  }
+  return source + "P16 input fixed:3 = 7\n";
+}
+
+TEST(RangeCommandsInTheProgram, AFullStyleTableTakesOnlyAStyleThatIsReallyNew) {
+  harness::RunSession session;
+  harness::CommandOutput out = session.compileApplication("APP", fullStyleTable());
+  ASSERT_EQ(out.exitCode, 0) << out.text;
+  struct Case {
+    const char* keys;
+    bool goesOn;        // the program goes on to the last key
+    const char* panel;  // then panel line 1 begins so
+  } cases[] = {
+      // Format A1 as B1 is: no cell is made, no style is new.
+      {"/RFF1~~{RIGHT}", true, "B1: PR F (V) 1.5"},
+      // Unprot on an input cell that has its fill: its style stays.
+      {"{GOTO}P16~/RU~{LEFT}", true, "O16: PR F (V) 1.5"},
+      // A cell to make needs the new cells' style, and no slot is free.
+      {"{GOTO}A17~/RFF1~~{RIGHT}", false, ""},
+  };
+  for (const Case& c : cases) {
+    harness::RunResult r = session.run({"APP"}, c.keys);
+    bool overflow = r.text().find("Attribute Table overflow") != std::string::npos;
+    EXPECT_EQ(overflow, !c.goesOn) << c.keys << "\n" << r.text();
+    if (c.goesOn) {
+      EXPECT_EQ(r.row(1).substr(0, std::string(c.panel).size()), c.panel) << r.text();
+    }
+  }
+  harness::RunResult formatted = session.run({"APP"}, "/RFF1~~");
+  EXPECT_EQ(formatted.row(5).substr(0, 21), "1        1.5      1.5") << "A1 shows as B1 does";
+}
+
+// }====
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "formula/recalculation.h"
 #include "harness/headless_fixture.h"
 #include "harness/headless_platform.h"
+#include "harness/run_session.h"
 #include "platform/keyboard.h"
 #include "store/cell_store.h"
 #include "store/store_fixture.h"
@@ -223,5 +224,33 @@ TEST_F(WorksheetScreen, LineCodes) {
   };
   for (const Case& c : cases) EXPECT_EQ(expandLineCodes(c.text, c.width, 3), c.expected) << c.text;
 }
+
+// {==== The real program =================================================================
+
+TEST(PanelLineOneInTheProgram, ANumberShowsInGeneralWithoutTrailingZerosWhateverItsFormat) {
+  harness::RunSession session;
+  harness::CommandOutput out = session.compileApplication("APP",
+                                                          "[cells]\n"
+                                                          "A1 formula general = 0.1+0.2+36.12\n"
+                                                          "A2 formula fixed:2 = 1.5\n"
+                                                          "A3 formula general = 2/3\n"
+                                                          "A4 formula general = 5\n");
+  ASSERT_EQ(out.exitCode, 0) << out.text;
+  struct Case {
+    const char* keys;
+    const char* panel;
+  } cases[] = {
+      {"", "A1: PR F (V) 36.42"},  // not 36.420000000
+      {"{DOWN}", "A2: PR F (V) 1.5"},
+      {"{DOWN 2}", "A3: PR F (V) 0.6666666666"},  // the digits that fit 12 positions
+      {"{DOWN 3}", "A4: PR F (V) 5"},
+  };
+  for (const Case& c : cases) {
+    harness::RunResult r = session.run({"APP"}, c.keys);
+    EXPECT_EQ(r.row(1), c.panel) << r.text();
+  }
+}
+
+// }====
 
 }  // namespace

@@ -107,6 +107,12 @@ void RunSession::writeDataFile(const std::string& name) const {
   writeFile(name, std::string("\0\0\2\0\4\4\1\0\0\0", 10));
 }
 
+CommandOutput RunSession::compileApplication(const std::string& name, const std::string& source) const {
+  writeFile(name + ".app", source);
+  const std::string base = directory_ + "/" + name;
+  return runCommand(std::string(APPC_BINARY) + " " + base + ".app -o " + base + ".OVR --data " + base + ".WK1");
+}
+
 void RunSession::setEnvironment(const std::string& name, const std::string& value) {
   environment_.emplace_back(name, value);
 }

@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "harness/command_output.h"
+
 namespace harness {
 
 struct RunResult {
@@ -98,6 +100,11 @@ class RunSession {
 
   // A data file without cells.
   void writeDataFile(const std::string& name) const;
+
+  // An application compiled by the real appc: `source` goes to NAME.app, and
+  // NAME.OVR and its data file NAME.WK1 are written beside it. What appc
+  // printed, and its exit code.
+  CommandOutput compileApplication(const std::string& name, const std::string& source) const;
 
   // An environment variable for the program (empty value: removed).
   void setEnvironment(const std::string& name, const std::string& value);
