@@ -146,20 +146,6 @@ bool askWidth(WidthTarget t) {
   }
 }
 
-// Asks for a range with the current prompt, offering the pointer's cell, and
-// leaves it in the current range. False when the prompt was left with Esc or
-// emptied, or the text is no range (which the parser has reported).
-bool askRange() {
-  char text[display::kEditLineMax + 1];
-  store::PushCellAddressText(display::gWorksheet.pointerColumn, display::gWorksheet.pointerRow);
-  core::PopOut(text);
-  PromptLine(gSlashMenu.currentPrompt, text);
-  if (gPrompts.promptResult != display::kEditAccepted) return false;
-  core::PushText(text);
-  store::ParseRange();
-  return store::gRanges.parseStatus == store::kParseValid;
-}
-
 // The pointer leaves a hidden column: to the next shown column on its right,
 // else on its left.
 void movePointerOffHidden() {
@@ -224,7 +210,7 @@ void columnResetWidth() {
 void globalColumnWidth() { gMainLoop.menuResult = askWidth({true, 0, 0}) ? 1 : 0; }
 
 void columnRangeWidth() {
-  if (!askRange()) return cancel();
+  if (!promptRange(0)) return cancel();
   store::RangeAddress range = store::gCurrentRange;
   if (gSlashMenu.commandArgument == 2) {
     display::setColumnWidths(range.firstColumn, range.lastColumn, 0);
@@ -239,7 +225,8 @@ void columnHideDisplay() {
   bool hide = gSlashMenu.commandArgument == 1;
   display::gWorksheet.choosingColumns = true;
   redraw();
-  bool accepted = askRange();
+  display::gRangePrompt.unanchoredStart = true;
+  bool accepted = promptRange(0);
   display::gWorksheet.choosingColumns = false;
   store::RangeAddress range = store::gCurrentRange;
   if (accepted && hide) {
