@@ -392,22 +392,18 @@ void labelAlignment() {
   overRange([] { display::SetLabelAlignment(gSlashMenu.commandArgument, false); });
 }
 
-void nameCreate() {
-  display::RangeNameCreate();
-  succeed();
-}
-void nameDelete() {
-  display::RangeNameDelete();
-  succeed();
-}
+// A cancelled Range Name command brings the Range menu back.
+void nameCreate() { gMainLoop.menuResult = display::RangeNameCreate() ? 1 : 0; }
+void nameDelete() { gMainLoop.menuResult = display::RangeNameDelete() ? 1 : 0; }
 void nameLabels() {
+  bool done = false;
   switch (gSlashMenu.commandArgument) {
-    case 1: display::RangeNameLabelsRight(); break;
-    case 2: display::RangeNameLabelsDown(); break;
-    case 3: display::RangeNameLabelsLeft(); break;
-    default: display::RangeNameLabelsUp(); break;
+    case 1: done = display::RangeNameLabelsRight(); break;
+    case 2: done = display::RangeNameLabelsDown(); break;
+    case 3: done = display::RangeNameLabelsLeft(); break;
+    default: done = display::RangeNameLabelsUp(); break;
   }
-  succeed();
+  gMainLoop.menuResult = done ? 1 : 0;
 }
 void nameReset() {
   display::RangeNameReset();

@@ -761,6 +761,30 @@ TEST(SlashMenuProgram, TheColumnCommandsPointOutTheirColumns) {
   }
 }
 
+// A Range Name command left with Esc brings the Range menu back; one that
+// has run ends in READY.
+TEST(SlashMenuProgram, ACancelledRangeNameCommandBringsTheRangeMenuBack) {
+  harness::RunSession session;
+  compileApplication(session, "[names]\nTOTAL = A1\n[cells]\nA1 number = 1\n");
+  struct Case {
+    const char* keys;
+    const char* row2;
+  } cases[] = {
+      {"/RNC{ESC}", kRangeMenu},
+      {"/RNCNEW~{ESC}{ESC}{ESC}", kRangeMenu},  // the range prompt goes back to the name prompt
+      {"/RND{ESC}", kRangeMenu},
+      {"/RNLR{ESC}{ESC}", kRangeMenu},
+      {"/RNCNEW~~", ""},
+      {"/RNDTOTAL~", ""},
+      {"/RNLR~", ""},
+  };
+  for (const Case& c : cases) {
+    harness::RunResult r = session.run({"APP"}, c.keys);
+    EXPECT_EQ(r.row(2), c.row2) << c.keys << "\n" << r.text();
+    EXPECT_EQ(modeShown(r), *c.row2 != '\0' ? "MENU" : "READY") << c.keys;
+  }
+}
+
 TEST(SlashMenuProgram, TheRealProgramOpensTheMenuAndQuits) {
   harness::RunSession session;
   session.writeProgramFile("APP.OVR");
