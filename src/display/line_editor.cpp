@@ -23,7 +23,6 @@ LineEditorState gLineEditor;
 
 namespace {
 
-constexpr int kPanelRow = 2;  // the prompt line of the control panel
 constexpr int kTabStep = 5;   // Tab and Shift-Tab move this many positions
 
 struct Line {
@@ -56,12 +55,13 @@ void drawOnPanel(const Line& line) {
   int promptLength = static_cast<int>(std::strlen(gLineEditor.prompt));
   int room = gScreen.geometry.lastColumn - promptLength;
   int first = firstShownFor(room);
+  int row = promptRow();
   core::PushText(gLineEditor.prompt);
-  setOutput(kPanelRow, 1, slot::Prompt);
+  setOutput(row, 1, slot::Prompt);
   writeText();
   writeShown(line, first, room);
   clearToLineEnd();
-  setCursor(kPanelRow, promptLength + 1 + gLineEditor.cursor - first);
+  setCursor(row, promptLength + 1 + gLineEditor.cursor - first);
   cursorOn();
 }
 

@@ -3,7 +3,7 @@
 //
 // The text being edited is the top string of the string stack (at most 240
 // characters); the editor works on it in place and leaves the result there.
-// It is shown on the control panel's second line after the prompt text.
+// It is shown on the control panel's prompt row (promptRow) after the prompt text.
 // Start modes: 0 a typed character starts a new entry, -44 edit a cell, -43
 // edit a cell's text without its prefix, -1 macro input, 1 and up the prompt
 // modes (1 the one-line prompt, 2 the number prompt).

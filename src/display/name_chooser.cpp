@@ -21,8 +21,6 @@ namespace {
 
 namespace key = core::key;
 
-constexpr int kPromptRow = 2;  // the prompt line of the control panel
-constexpr int kListRow = 3;    // the line of names below it
 constexpr int kLastListRow = 32767;
 constexpr int kGraphTrailingBytes = 464;
 
@@ -35,14 +33,15 @@ void putBackPanel() {
 void drawChooser(core::MessageId prompt, int p) {
   core::PushMessage(prompt);
   core::AppendColonBlank();
-  display::setOutput(kPromptRow, 1, display::slot::Prompt);
+  int row = display::promptRow();
+  display::setOutput(row, 1, display::slot::Prompt);
   display::writeText();
   display::clearToLineEnd();
   int line = (p - 1) / kNamesPerLine + 1;
   int field = (p - 1) % kNamesPerLine;
   std::string text = ListLine(line);
   text.resize(kNameFieldWidth * kNamesPerLine, ' ');
-  display::setOutput(kListRow, 1, display::slot::Panel);
+  display::setOutput(row + 1, 1, display::slot::Panel);  // the line of names below the prompt
   for (int i = 0; i < kNamesPerLine; ++i) {
     display::setOutputAttribute(display::colour(i == field ? display::slot::MenuHighlight : display::slot::Panel));
     core::PushText(std::string_view(text).substr(static_cast<std::size_t>(i * kNameFieldWidth), kNameFieldWidth));
@@ -69,7 +68,7 @@ int firstLineShown(int first, int line) {
 void drawNameBox(core::MessageId prompt, int count, int first, int p) {
   core::PushMessage(prompt);
   core::AppendColonBlank();
-  display::setOutput(kPromptRow, 1, display::slot::Prompt);
+  display::setOutput(display::promptRow(), 1, display::slot::Prompt);
   display::writeText();
   display::clearToLineEnd();
   int left = (display::gScreen.geometry.screenColumns - kNameBoxWidth) / 2 + 1;
@@ -246,16 +245,19 @@ int ChooseName(core::MessageId prompt, int column) {
 
 void ViewList(core::Msg prompt, int lineCount) {
   const display::ScreenGeometry& g = display::gScreen.geometry;
-  int top = g.panelHeight, bottom = g.statusRow;
+  int promptRow = display::promptRow();
+  int top = g.panelHeight, bottom = g.statusRow;  // the lines go from the column border's row down
   int shown = bottom - top + 1;
-  display::SavedArea saved = display::saveArea(kPromptRow, 1, bottom, g.lastColumn);
+  display::SavedArea saved = display::saveArea(promptRow, 1, bottom, g.lastColumn);
   int first = 1;
   for (;;) {
     core::PushMessage(prompt);
-    display::setOutput(kPromptRow, 1, display::slot::Prompt);
+    display::setOutput(promptRow, 1, display::slot::Prompt);
     display::writeText();
     display::clearToLineEnd();
-    display::clearArea(kListRow, 1, kListRow, g.lastColumn, display::colour(display::slot::Panel));
+    if (promptRow + 1 < top) {
+      display::clearArea(promptRow + 1, 1, top - 1, g.lastColumn, display::colour(display::slot::Panel));
+    }
     for (int i = 0; i < shown; ++i) {
       int line = first + i;
       core::PushText(line <= lineCount ? ListLine(line) : std::string());

@@ -25,9 +25,9 @@ std::string popText() {
 }
 
 // Labels: every label cell of the accepted range names its neighbour
-// (dc, dr) away.
-void labelsNameNeighbours(int dc, int dr) {
-  if (PromptRange() != kRangeAccepted) return;
+// (dc, dr) away. False when the range prompt was not accepted.
+bool labelsNameNeighbours(int dc, int dr) {
+  if (PromptRange() != kRangeAccepted) return false;
   struct Label {
     int column, row;
     std::string text;
@@ -59,13 +59,14 @@ void labelsNameNeighbours(int dc, int dr) {
     store::CreateRangeName();
   }
   store::gCurrentRange = range;
+  return true;
 }
 
 }  // namespace
 
-void RangeNameCreate() {
+bool RangeNameCreate() {
   for (;;) {
-    if (ChooseName(static_cast<core::MessageId>(core::Msg::EnterRangeName), store::kRangeNameColumn) == 0) return;
+    if (ChooseName(static_cast<core::MessageId>(core::Msg::EnterRangeName), store::kRangeNameColumn) == 0) return false;
     std::string name = popText();
     // A name that already denotes a range (an address, or a name that exists)
     // offers that range.
@@ -78,28 +79,31 @@ void RangeNameCreate() {
     gRangePrompt.prompt = static_cast<core::MessageId>(core::Msg::EnterRange);
     std::int16_t status = PromptRange(offered);
     if (status == kRangeCancelled) continue;
-    if (status != kRangeAccepted) return;
+    if (status != kRangeAccepted) return false;
     core::PushText(std::string_view(name).substr(0, store::kMaxRangeNameLength));
     store::CreateRangeName();
-    return;
+    return true;
   }
 }
 
-void RangeNameDelete() {
-  if (ChooseName(static_cast<core::MessageId>(core::Msg::EnterRangeNameToDelete), store::kRangeNameColumn) == 0) return;
+bool RangeNameDelete() {
+  if (ChooseName(static_cast<core::MessageId>(core::Msg::EnterRangeNameToDelete), store::kRangeNameColumn) == 0) {
+    return false;
+  }
   std::string name = popText().substr(0, kMaxDeleteName);
   core::PushText(name);
-  if (store::DeleteRangeName() == 0) return;
+  if (store::DeleteRangeName() == 0) return true;
   core::PushMessage(core::Msg::RangeNameDoesNotExist);
   core::AppendColonBlank();
   core::AppendText(name);
   core::ShowError();
+  return true;
 }
 
-void RangeNameLabelsRight() { labelsNameNeighbours(1, 0); }
-void RangeNameLabelsDown() { labelsNameNeighbours(0, 1); }
-void RangeNameLabelsLeft() { labelsNameNeighbours(-1, 0); }
-void RangeNameLabelsUp() { labelsNameNeighbours(0, -1); }
+bool RangeNameLabelsRight() { return labelsNameNeighbours(1, 0); }
+bool RangeNameLabelsDown() { return labelsNameNeighbours(0, 1); }
+bool RangeNameLabelsLeft() { return labelsNameNeighbours(-1, 0); }
+bool RangeNameLabelsUp() { return labelsNameNeighbours(0, -1); }
 
 void RangeNameReset() {
   if (store::gRanges.nameCount > 0) store::DeleteCells(store::kRangeNameColumn, 1, store::kRangeNameColumn, store::gRanges.nameCount);

@@ -119,7 +119,9 @@ void followPointer() {
   }
   core::Concat();
   core::PopOut(gWorksheet.panelLine2);
-  if (display::gScreen.worksheetShown) display::drawPanel();
+  if (!display::gScreen.worksheetShown) return;
+  display::drawPanelLine1();  // the pointer's cell, unless the prompt takes its line
+  display::drawPromptText(gWorksheet.panelLine2);
 }
 
 // ".": anchors at the pointer, or moves the anchor to the next corner of the

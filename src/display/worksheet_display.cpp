@@ -504,6 +504,12 @@ void drawPanel() {
   if (gScreen.geometry.panelHeight > 3) drawPanelText(3, gWorksheet.panelLine3);
 }
 
+int promptRow() { return gScreen.geometry.panelHeight > 2 ? 2 : 1; }
+
+void drawPromptText(std::string_view text) {
+  if (!gWorksheet.panelFrozen) drawPanelText(promptRow(), text);
+}
+
 void drawPanelLine1() {
   if (gWorksheet.panelFrozen) return;
   if (gWorksheet.panelTitle[0] != '\0') {  // a macro's title line stands for the cell's

@@ -91,6 +91,15 @@ void scrollWindowTo(int window, int firstRow);
 void drawPanel();
 void drawPanelLine1();
 
+// The row on which prompts show their text and the line being edited: panel
+// line 2, or line 1 where the panel is that one line (with pull-down menus,
+// whose column border is on row 2). drawPanel puts back what a prompt drew.
+int promptRow();
+
+// A prompt's text on the prompt row, cut to the line and padded with blanks
+// in the panel colour (not while the panel is frozen).
+void drawPromptText(std::string_view text);
+
 // The status line, and the mode indicator on it.
 void drawStatusLine();
 void drawModeIndicator(std::int16_t mode);

@@ -146,20 +146,6 @@ bool askWidth(WidthTarget t) {
   }
 }
 
-// Asks for a range with the current prompt, offering the pointer's cell, and
-// leaves it in the current range. False when the prompt was left with Esc or
-// emptied, or the text is no range (which the parser has reported).
-bool askRange() {
-  char text[display::kEditLineMax + 1];
-  store::PushCellAddressText(display::gWorksheet.pointerColumn, display::gWorksheet.pointerRow);
-  core::PopOut(text);
-  PromptLine(gSlashMenu.currentPrompt, text);
-  if (gPrompts.promptResult != display::kEditAccepted) return false;
-  core::PushText(text);
-  store::ParseRange();
-  return store::gRanges.parseStatus == store::kParseValid;
-}
-
 // }====
 
 }  // namespace
@@ -204,7 +190,7 @@ void columnResetWidth() {
 void globalColumnWidth() { gMainLoop.menuResult = askWidth({true, 0, 0}) ? 1 : 0; }
 
 void columnRangeWidth() {
-  if (!askRange()) return cancel();
+  if (!promptRange(0)) return cancel();
   store::RangeAddress range = store::gCurrentRange;
   if (gSlashMenu.commandArgument == 2) {
     display::setColumnWidths(range.firstColumn, range.lastColumn, 0);
@@ -219,7 +205,8 @@ void columnHideDisplay() {
   bool hide = gSlashMenu.commandArgument == 1;
   display::gWorksheet.choosingColumns = true;
   redraw();
-  bool accepted = askRange();
+  display::gRangePrompt.unanchoredStart = true;
+  bool accepted = promptRange(0);
   display::gWorksheet.choosingColumns = false;
   store::RangeAddress range = store::gCurrentRange;
   if (accepted && hide) {
@@ -383,22 +370,18 @@ void labelAlignment() {
   overRange([] { display::SetLabelAlignment(gSlashMenu.commandArgument, false); });
 }
 
-void nameCreate() {
-  display::RangeNameCreate();
-  succeed();
-}
-void nameDelete() {
-  display::RangeNameDelete();
-  succeed();
-}
+// A cancelled Range Name command brings the Range menu back.
+void nameCreate() { gMainLoop.menuResult = display::RangeNameCreate() ? 1 : 0; }
+void nameDelete() { gMainLoop.menuResult = display::RangeNameDelete() ? 1 : 0; }
 void nameLabels() {
+  bool done = false;
   switch (gSlashMenu.commandArgument) {
-    case 1: display::RangeNameLabelsRight(); break;
-    case 2: display::RangeNameLabelsDown(); break;
-    case 3: display::RangeNameLabelsLeft(); break;
-    default: display::RangeNameLabelsUp(); break;
+    case 1: done = display::RangeNameLabelsRight(); break;
+    case 2: done = display::RangeNameLabelsDown(); break;
+    case 3: done = display::RangeNameLabelsLeft(); break;
+    default: done = display::RangeNameLabelsUp(); break;
   }
-  succeed();
+  gMainLoop.menuResult = done ? 1 : 0;
 }
 void nameReset() {
   display::RangeNameReset();

@@ -23,7 +23,6 @@ namespace {
 
 constexpr int kBeepHertz = 1400;
 constexpr int kBeepMilliseconds = 85;
-constexpr int kPromptRow = 2;  // the prompt line of the control panel
 
 // Puts the control panel back after a prompt drew over it.
 void restorePanel() {
@@ -111,10 +110,11 @@ void ConfirmYN(core::Msg question, std::int16_t& answer) {
   core::AppendMessage(core::Msg::YesNoQuestion);
   if (defaultLetter != 0) core::AppendChar(static_cast<std::uint8_t>(defaultLetter));
   int textLength = core::TopLength();
-  display::setOutput(kPromptRow, 1, display::slot::Prompt);
+  int row = display::promptRow();
+  display::setOutput(row, 1, display::slot::Prompt);
   display::writeText();
   display::clearToLineEnd();
-  display::setCursor(kPromptRow, textLength + 1);
+  display::setCursor(row, textLength + 1);
   display::cursorOn();
 
   for (;;) {

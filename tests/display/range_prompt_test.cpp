@@ -325,7 +325,7 @@ TEST_F(RangePromptTest, LabelsNameTheirNeighbours) {
   storetest::putLabel(3, 2, "there");
   storetest::putReal(4, 2, 7);  // a number names nothing
   struct Case {
-    void (*command)();
+    bool (*command)();
     const char* name;
     Range range;
   } cases[] = {

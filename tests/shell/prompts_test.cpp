@@ -1,5 +1,6 @@
 // The interaction primitives driven by scripted keys: the error box, the Y/N
-// confirmation, the one-line prompt and the number prompt.
+// confirmation, the one-line prompt and the number prompt; and where the
+// prompts show in the real program when its panel is one line.
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <cstdlib>
@@ -10,7 +11,9 @@
 #include "core/string_stack.h"
 #include "display/screen_output.h"
 #include "display/worksheet_display.h"
+#include "harness/command_output.h"
 #include "harness/headless_platform.h"
+#include "harness/run_session.h"
 #include "platform/host.h"
 #include "shell/prompts.h"
 
@@ -213,6 +216,42 @@ TEST(FailureDeathTest, TheErrorBoxShowsTheFailureThenTheProgramEnds) {
           core::Fail(c.failure);
         },
         ::testing::ExitedWithCode(0), c.shown);
+  }
+}
+
+// With pull-down menus the panel is one line and the column border is row 2:
+// the line editor, the Y/N question, the range prompt and the list viewer
+// show on row 1, and the panel line comes back after them; the border stays.
+TEST(PullDownLayout, PromptsTakeThePanelLineAndLeaveTheBorder) {
+  harness::RunSession session;
+  session.writeFile("pd.app", "[settings]\nmenus = pull-down\n[names]\nTOTAL = A1\n"
+                              "[cells]\nA1 number = 5\nB1 input = 7\n");
+  const std::string dir = session.directory();
+  harness::CommandOutput built =
+      harness::runCommand(std::string(APPC_BINARY) + " " + dir + "/pd.app -o " + dir + "/PD.OVR --data " + dir + "/PD.WK1");
+  ASSERT_EQ(built.exitCode, 0) << built.text;
+  harness::RunResult ready = session.run({"PD"});
+  const std::string cellLine = ready.row(1), border = ready.row(2);
+  ASSERT_EQ(border.substr(0, 14), "    A        B") << ready.text();
+  struct Case {
+    const char* keys;
+    std::string row1;
+    std::string row2;
+  } cases[] = {
+      {"{GOTO}", "Enter address to go to:", border},
+      {"{GOTO}{ESC}", cellLine, border},
+      {"{GOTO}B1~", "B1: U (V) 7", border},
+      {"{RIGHT}8", "8", border},                           // cell entry
+      {"/RFF2~{RIGHT}", "Enter Range: A1..B1", border},    // after the number prompt
+      {"/Q", "Quit (Y/N)? N", border},
+      {"/RND", "Enter Range Name to Delete:", border},    // the names in their box below
+      {"/RNS", "Use PgDn, Arrows, or Escape", "TOTAL           A1..A1"},
+      {"/RNS{ESC}", cellLine, border},
+  };
+  for (const Case& c : cases) {
+    harness::RunResult r = session.run({"PD"}, c.keys);
+    EXPECT_EQ(r.row(1), c.row1) << c.keys << "\n" << r.text();
+    EXPECT_EQ(r.row(2), c.row2) << c.keys << "\n" << r.text();
   }
 }
 

@@ -14,6 +14,7 @@
 #include "display/window_layout.h"
 #include "display/worksheet_display.h"
 #include "formula/recalculation.h"
+#include "harness/command_output.h"
 #include "harness/headless_fixture.h"
 #include "harness/headless_platform.h"
 #include "harness/run_session.h"
@@ -707,6 +708,80 @@ TEST(SlashMenuTable, EveryItemTheEngineOpensHasARowThatMatchesTheTree) {
       EXPECT_NE(findMenuDispatch(menu, menuEntryCode(e)), nullptr)
           << "menu " << menu << " item " << menuEntryName(e) << " has no row";
     }
+  }
+}
+
+// APP.OVR and APP.WK1 compiled from an application source in the session.
+void compileApplication(const harness::RunSession& session, const std::string& source) {
+  session.writeFile("app.app", source);
+  const std::string dir = session.directory();
+  harness::CommandOutput built =
+      harness::runCommand(std::string(APPC_BINARY) + " " + dir + "/app.app -o " + dir + "/APP.OVR --data " + dir + "/APP.WK1");
+  ASSERT_EQ(built.exitCode, 0) << built.text;
+}
+
+// The status line's last word: the mode indicator.
+std::string modeShown(const harness::RunResult& r) {
+  std::string line = r.row(25);
+  std::size_t blank = line.rfind(' ');
+  return blank == std::string::npos ? line : line.substr(blank + 1);
+}
+
+// Hide, Display and Column-Range point out their columns in POINT mode: the
+// arrows move the pointer instead of beeping on a line prompt. Hide and
+// Display start unanchored at the pointer; Esc there brings the Worksheet
+// menu back.
+TEST(SlashMenuProgram, TheColumnCommandsPointOutTheirColumns) {
+  harness::RunSession session;
+  compileApplication(session, "[cells]\nA1 number = 1\n");
+  const std::string plain = "        A        B        C        D        E        F        G        H";
+  struct Case {
+    const char* keys;
+    const char* row2;
+    const char* border;
+    const char* mode;
+  } cases[] = {
+      {"/WCH{RIGHT}", "Select columns to hide: B1", nullptr, "POINT"},
+      {"/WCH{RIGHT}.{RIGHT}~", "", "        A        D        E        F        G        H        I        J", "READY"},
+      {"/WCH{ESC}", kWorksheetMenu, nullptr, "MENU"},
+      // Pointing from A across the hidden B and C shows them again.
+      {"/WCHB1..C1~/WCD.{RIGHT}", "Select columns to display: A1..D1",
+       "        A       B*       C*        D        E        F        G        H", "POINT"},
+      {"/WCHB1..C1~/WCD.{RIGHT}~", "", nullptr, "READY"},
+      {"/WCCS{RIGHT}", "Enter range for column-width change: A1..B1", nullptr, "POINT"},
+      {"/WCCS{RIGHT}~12~", "", "         A           B          C        D        E        F        G", "READY"},
+      {"/WCCS{ESC}{ESC}", kWorksheetMenu, nullptr, "MENU"},
+  };
+  for (const Case& c : cases) {
+    harness::RunResult r = session.run({"APP"}, c.keys);
+    EXPECT_EQ(r.row(2), c.row2) << c.keys << "\n" << r.text();
+    EXPECT_EQ(r.row(4), c.border != nullptr ? c.border : plain) << c.keys << "\n" << r.text();
+    EXPECT_EQ(modeShown(r), c.mode) << c.keys;
+    EXPECT_EQ(r.beeps(), 0) << c.keys;
+  }
+}
+
+// A Range Name command left with Esc brings the Range menu back; one that
+// has run ends in READY.
+TEST(SlashMenuProgram, ACancelledRangeNameCommandBringsTheRangeMenuBack) {
+  harness::RunSession session;
+  compileApplication(session, "[names]\nTOTAL = A1\n[cells]\nA1 number = 1\n");
+  struct Case {
+    const char* keys;
+    const char* row2;
+  } cases[] = {
+      {"/RNC{ESC}", kRangeMenu},
+      {"/RNCNEW~{ESC}{ESC}{ESC}", kRangeMenu},  // the range prompt goes back to the name prompt
+      {"/RND{ESC}", kRangeMenu},
+      {"/RNLR{ESC}{ESC}", kRangeMenu},
+      {"/RNCNEW~~", ""},
+      {"/RNDTOTAL~", ""},
+      {"/RNLR~", ""},
+  };
+  for (const Case& c : cases) {
+    harness::RunResult r = session.run({"APP"}, c.keys);
+    EXPECT_EQ(r.row(2), c.row2) << c.keys << "\n" << r.text();
+    EXPECT_EQ(modeShown(r), *c.row2 != '\0' ? "MENU" : "READY") << c.keys;
   }
 }
 
