@@ -370,6 +370,10 @@ void LoadProgramFile() {
     endWith(core::SysMsg::InputPastEndOfFile);
   }
   applySettings();
+  // The cursor is hidden from here on: the cell pointer and the menu
+  // highlight show where the user is, and only the line editor and the Y/N
+  // question show the cursor while they wait.
+  display::cursorOff();
   showTitleScreen(stream);
   readSavedState(stream);
   std::uint32_t afterState = streamTell(stream);

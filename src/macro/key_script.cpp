@@ -54,7 +54,9 @@ KeyCode scriptOnlyKey(std::string_view name) {
     KeyCode code;
   } named[] = {{"CTRL-LEFT", core::key::BackTab}, {"CTRL-RIGHT", core::key::Tab},
                {"CTRL-HOME", 400 + 0x77},         {"CTRL-END", core::key::CtrlEnd},
-               {"CTRL-PGUP", 400 + 0x84},         {"CTRL-PGDN", 400 + 0x76}};
+               {"CTRL-PGUP", 400 + 0x84},         {"CTRL-PGDN", 400 + 0x76},
+               // Scroll Lock types nothing: the keyboard toggles its lock.
+               {"SCROLLLOCK", 400 + 0x46}};
   for (const Named& n : named) {
     if (n.name == name) return n.code;
   }

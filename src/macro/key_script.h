@@ -8,7 +8,9 @@
 // language has no name for have names here: {F1} to {F10}, {SHIFT-F1},
 // {CTRL-F1}, {ALT-F1} and so on, {ALT-A} to {ALT-Z}, {ALT-1} to {ALT-0},
 // {ALT--}, {ALT-=}, {CTRL-A} to {CTRL-Z}, {CTRL-LEFT}, {CTRL-RIGHT},
-// {CTRL-HOME}, {CTRL-END}, {CTRL-PGUP}, {CTRL-PGDN}. Line breaks are skipped, so
+// {CTRL-HOME}, {CTRL-END}, {CTRL-PGUP}, {CTRL-PGDN}, and {SCROLLLOCK}, which
+// toggles Scroll Lock at its place among the keys (platform/keyboard.h) and
+// is read as no key. Line breaks are skipped, so
 // that a script can be laid out in lines. Commands in braces are not keys.
 #pragma once
 

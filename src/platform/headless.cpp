@@ -2,6 +2,7 @@
 #include "platform/headless.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "platform/cp437.h"
@@ -13,8 +14,22 @@ namespace {
 
 HeadlessOutputs gOutputs;
 
+bool isStandardOutput(const char* path) { return std::strcmp(path, "-") == 0; }
+
+// "-" is standard output, written where it stands: what went there before
+// stays (reopening /dev/stdout would truncate a file it was redirected to).
+std::FILE* openOutput(const char* path) { return isStandardOutput(path) ? stdout : std::fopen(path, "w"); }
+
+void closeOutput(std::FILE* f) {
+  if (f == stdout) {
+    std::fflush(f);
+  } else {
+    std::fclose(f);
+  }
+}
+
 void writeScreen(const char* path) {
-  std::FILE* f = std::fopen(path, "w");
+  std::FILE* f = openOutput(path);
   if (f == nullptr) return;
   for (int r = 1; r <= gVideo.rows; ++r) {
     std::string row;
@@ -24,17 +39,17 @@ void writeScreen(const char* path) {
     std::string text = cp437ToUtf8(row, true);
     std::fprintf(f, "%s\n", text.c_str());
   }
-  std::fclose(f);
+  closeOutput(f);
 }
 
 void writeAttributes(const char* path) {
-  std::FILE* f = std::fopen(path, "w");
+  std::FILE* f = openOutput(path);
   if (f == nullptr) return;
   for (int r = 1; r <= gVideo.rows; ++r) {
     for (int c = 1; c <= kVideoColumns; ++c) std::fprintf(f, "%02X", videoAttributeAt(r, c));
     std::fputc('\n', f);
   }
-  std::fclose(f);
+  closeOutput(f);
 }
 
 }  // namespace
@@ -42,7 +57,7 @@ void writeAttributes(const char* path) {
 bool headlessConfigure(const HeadlessOutputs& outputs) {
   gOutputs = outputs;
   if (outputs.eventsPath != nullptr) {
-    gSpeaker.eventLog = std::fopen(outputs.eventsPath, "w");
+    gSpeaker.eventLog = openOutput(outputs.eventsPath);
     if (gSpeaker.eventLog == nullptr) return false;
   }
   return true;

@@ -2,6 +2,8 @@
 // be written out: the text, one line a row in UTF-8 with trailing blanks
 // removed, and the attributes, one line a row of two hexadecimal digits a
 // cell. Sounds go to an event log, one line each ("beep HERTZ MILLISECONDS").
+// A file named "-" is standard output, which is written at its place and
+// never truncated.
 #pragma once
 
 namespace platform {

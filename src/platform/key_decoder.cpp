@@ -149,6 +149,7 @@ std::uint16_t asciiWord(std::uint8_t b) {
     case 0x09: return 0x0F09;  // Tab
     case 0x0A:
     case 0x0D: return 0x1C0D;  // Enter
+    case 0x13: return kScrollLockWord;  // Ctrl-S stands for Scroll Lock
     case 0x1B: return 0x011B;  // Esc
     case 0x1C: return 0x2B1C;  // Ctrl-Backslash
     case 0x1D: return 0x1B1D;  // Ctrl-]
@@ -522,10 +523,9 @@ void followModifiers(KeyDecoder& d, int code, int bits, int type) {
       d.heldKeys |= own->held;
     }
   }
-  std::uint8_t locks = d.locks & kFlagScrollLock;
+  std::uint8_t locks = 0;
   if (bits & kProtoCapsLock) locks |= kFlagCapsLock;
   if (bits & kProtoNumLock) locks |= kFlagNumLock;
-  if (code == kCodeScrollLock && type == kEventPress) locks ^= kFlagScrollLock;
   d.locks = locks;
 }
 
@@ -661,8 +661,14 @@ int decodeProtocolCsi(KeyDecoder& d, const std::uint8_t* p, int n, bool final,
   int bits = modifierField - 1;
   int type = fields.counts[1] > 1 && fields.values[1][1] > 0 ? fields.values[1][1] : kEventPress;
   // Only the 'u' form names its key by number: the modifier and lock keys.
-  followModifiers(d, f == 'u' ? fields.values[0][0] : 0, bits, type);
-  if (type != kEventRelease) emitProtocolKey(d, f, fields, bits, out);
+  int code = f == 'u' ? fields.values[0][0] : 0;
+  followModifiers(d, code, bits, type);
+  if (code == kCodeScrollLock) {
+    // The lock toggles once a press, however long the key is held.
+    if (type == kEventPress) out.push_back(kScrollLockWord);
+  } else if (type != kEventRelease) {
+    emitProtocolKey(d, f, fields, bits, out);
+  }
   return i + 1;
 }
 

@@ -23,7 +23,9 @@
 // character.
 //
 // Other bytes: printable ASCII with the US-layout scan code, control
-// characters as Ctrl-letters, CR and LF as Enter, DEL and BS as Backspace, and
+// characters as Ctrl-letters, CR and LF as Enter, DEL and BS as Backspace,
+// Ctrl-S as the Scroll Lock key (kScrollLockWord: no terminal sends Scroll
+// Lock, and the run-time has no use for Ctrl-S, which only beeps), and
 // UTF-8 characters converted to code page 437 (scan code 0); characters the
 // code page lacks are dropped.
 //
@@ -37,8 +39,9 @@
 // words as the terminal's old encoding of the same key (where that encoding
 // mixed Alt and Ctrl, Alt wins), on press and on repeat; a release gives none. Besides, every event tells which modifier keys
 // are down and the state of Caps Lock and Num Lock, and keyDecoderFlags gives
-// them as the BIOS keyboard flags byte; Scroll Lock, which the protocol does
-// not report, toggles on each press of its key, as the BIOS does it. Ctrl-C
+// them as the BIOS keyboard flags byte. Scroll Lock, whose state the protocol
+// does not report, gives kScrollLockWord on each press of its key (not on its
+// repeats), and the keyboard toggles the lock (keyboard.h). Ctrl-C
 // (and Ctrl-Pause) arrive as events instead of the interrupt character: they
 // are counted in `breaks` for the caller to raise as Ctrl-Break. A key held
 // with Super or Hyper, which a PC keyboard lacks, gives no word. A focus-out
@@ -71,7 +74,7 @@ struct KeyDecoder {
   // The keyboard protocol.
   bool protocol;           // CSI key events are decoded in the protocol's form
   std::uint8_t heldKeys;   // the modifier keys down, one bit per key (key_decoder.cpp)
-  std::uint8_t locks;      // kFlagCapsLock, kFlagNumLock and kFlagScrollLock as last known
+  std::uint8_t locks;      // kFlagCapsLock and kFlagNumLock as last known
   int breaks;              // Ctrl-Break presses the caller has not taken yet
 
   // The terminal's answers.
@@ -89,7 +92,7 @@ bool keyDecoderInit(KeyDecoder& decoder, const char* term);
 void keyDecoderUseProtocol(KeyDecoder& decoder, bool on);
 
 // The bits of the BIOS keyboard flags byte that the protocol's events tell:
-// left and right Shift, Ctrl, Alt, and the three locks. 0 until the protocol
+// left and right Shift, Ctrl, Alt, Caps Lock and Num Lock. 0 until the protocol
 // has reported anything.
 std::uint8_t keyDecoderFlags(const KeyDecoder& decoder);
 

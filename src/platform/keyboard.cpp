@@ -20,8 +20,11 @@ constexpr int kIdleTimeoutMs = 250;
 // taken before any scripted key.
 void refill() {
   if (gKeyboard.count > 0) return;
-  if (gKeyboard.scriptNext < gKeyboard.script.size()) {
-    biosKeyStore(gKeyboard.script[gKeyboard.scriptNext++]);
+  if (keyboardScriptPending()) {
+    // A Scroll Lock press fills nothing: the next scripted key follows it.
+    while (gKeyboard.count == 0 && keyboardScriptPending()) {
+      keyboardPress(gKeyboard.script[gKeyboard.scriptNext++]);
+    }
     return;
   }
   if (terminalActive()) terminalPollInput();
@@ -43,6 +46,14 @@ void keyboardAddScript(std::span<const std::uint16_t> words) {
 }
 
 bool keyboardScriptPending() { return gKeyboard.scriptNext < gKeyboard.script.size(); }
+
+bool keyboardPress(std::uint16_t word) {
+  if (word == kScrollLockWord) {
+    gKeyboard.flags ^= kFlagScrollLock;
+    return true;
+  }
+  return biosKeyStore(word);
+}
 
 bool biosKeyPeek(std::uint16_t* word) {
   refill();

@@ -7,6 +7,9 @@
 //      terminal front end has decoded);
 //   2. the scripted keys of `--keys` and `--keys-file`, before the keyboard;
 //   3. the terminal, read only once the script is used up.
+// Keys from the terminal and the script arrive as the keyboard interrupt
+// hands them on (`keyboardPress`): the Scroll Lock key toggles its bit of the
+// flags byte and types nothing; every other key goes into the buffer.
 // Reading never waits. A caller that has nothing to do until a key arrives
 // calls `keyboardIdle`, which blocks until input may be there; in headless mode
 // with the script used up it calls the exhausted handler instead, which ends the
@@ -31,6 +34,12 @@ constexpr std::uint8_t kFlagNumLock = 0x20;
 constexpr std::uint8_t kFlagCapsLock = 0x40;
 constexpr std::uint8_t kFlagInsert = 0x80;
 
+// The Scroll Lock key's word (scan code 46h, no character). It never reaches
+// the buffer: pressing it toggles kFlagScrollLock. Terminals have no such key;
+// the key decoder gives this word for Ctrl-S (key_decoder.h), the key script
+// for {SCROLLLOCK}.
+constexpr std::uint16_t kScrollLockWord = 0x4600;
+
 struct KeyboardState {
   std::uint16_t buffer[kKeyBufferSize];  // type-ahead ring
   int head;                              // index of the oldest key in the ring
@@ -38,8 +47,9 @@ struct KeyboardState {
   std::vector<std::uint16_t> script;     // scripted key words
   std::size_t scriptNext;                // index of the next scripted key
   bool headless;                         // no terminal: the script is the only keyboard
-  std::uint8_t flags;                    // the flags byte; its modifier and lock bits set by
-                                         // the terminal where it reports them (terminal.h)
+  std::uint8_t flags;                    // the flags byte: Scroll Lock toggled by its key, the
+                                         // other modifier and lock bits set by the terminal
+                                         // where it reports them (terminal.h)
   void (*exhaustedHandler)();            // called when a headless program waits with no keys left
 };
 extern KeyboardState gKeyboard;
@@ -52,6 +62,11 @@ void keyboardAddScript(std::span<const std::uint16_t> words);
 
 // Whether the script still holds keys.
 bool keyboardScriptPending();
+
+// A key pressed, as the keyboard interrupt takes it: the Scroll Lock word
+// toggles the lock, any other word is stored at the end of the buffer. False
+// when the buffer is full and the key was not taken.
+bool keyboardPress(std::uint16_t word);
 
 // INT 16h function 01h (11h): the next key word without taking it, or false.
 bool biosKeyPeek(std::uint16_t* word);

@@ -164,10 +164,12 @@ void popKeyProtocol() {
 }
 
 // Under the keyboard protocol the keyboard flags byte follows the keys held
-// and the locks; the Insert bit is the program's own.
+// and Caps Lock and Num Lock; the Insert bit is the program's own, and Scroll
+// Lock the keyboard's (its key toggles it, keyboard.h).
 void updateFlagsByte() {
   if (!gTerminal.decoder.protocol) return;
-  gKeyboard.flags = static_cast<std::uint8_t>((gKeyboard.flags & kFlagInsert) |
+  constexpr std::uint8_t kKept = kFlagInsert | kFlagScrollLock;
+  gKeyboard.flags = static_cast<std::uint8_t>((gKeyboard.flags & kKept) |
                                               keyDecoderFlags(gTerminal.decoder));
 }
 
@@ -256,7 +258,7 @@ void removeHandlers() {
 // Moves waiting key words into the BIOS buffer while it has room.
 void storeKeys() {
   while (gTerminal.keysNext < gTerminal.keys.size() && gKeyboard.count < kKeyBufferSize) {
-    if (!biosKeyStore(gTerminal.keys[gTerminal.keysNext])) break;
+    if (!keyboardPress(gTerminal.keys[gTerminal.keysNext])) break;
     ++gTerminal.keysNext;
   }
   if (gTerminal.keysNext == gTerminal.keys.size()) {

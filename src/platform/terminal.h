@@ -12,8 +12,9 @@
 // Where the terminal has the keyboard protocol of the kitty family, which
 // reports modifier keys pressed and released and the locks with every key,
 // the front end uses it: the keyboard flags byte of keyboard.h then follows
-// Shift, Ctrl, Alt, Caps Lock, Num Lock and Scroll Lock. Elsewhere terminals
-// tell nothing of them and the byte keeps its bits as the program sets them.
+// Shift, Ctrl, Alt, Caps Lock and Num Lock, and the Scroll Lock key arrives
+// as a key. Elsewhere terminals tell nothing of them and those bits stay off.
+// In every terminal Ctrl-S stands for Scroll Lock (key_decoder.h).
 #pragma once
 
 #include <string>

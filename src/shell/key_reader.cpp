@@ -97,6 +97,15 @@ core::KeyCode ReadKey() {
   return rememberKey(code);
 }
 
+core::KeyCode WaitForKey() {
+  for (;;) {
+    if (core::gRun.breakFlag != 0) return core::key::None;
+    core::KeyCode k = ReadKey();
+    if (k != core::key::None) return k;
+    platform::keyboardIdle();
+  }
+}
+
 core::KeyCode PeekKey() {
   std::uint16_t word = 0;
   if (!platform::biosKeyPeek(&word)) return core::key::None;

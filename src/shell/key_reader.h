@@ -24,6 +24,11 @@ void ResetKeyReader();
 // Ctrl-C beep and give 0.
 core::KeyCode ReadKey();
 
+// Waits for a key from the keyboard, never from a macro, showing the screen
+// while it waits; 0 when a Ctrl-Break is pending instead. The error box and
+// the start pause wait here.
+core::KeyCode WaitForKey();
+
 // The key ReadKey would give next, without taking it and without acting on
 // it (no beep, no break flag); 0 when none is waiting or the reader would
 // refuse it.

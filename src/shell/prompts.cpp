@@ -10,7 +10,6 @@
 #include "display/screen_output.h"
 #include "display/worksheet_display.h"
 #include "macro/macro_engine.h"
-#include "platform/keyboard.h"
 #include "platform/speaker.h"
 #include "shell/key_reader.h"
 #include "shell/startup.h"
@@ -34,16 +33,6 @@ int errorRow() {
   return gPrompts.messagesOnBottomLine ? display::gScreen.geometry.statusRow + 1 : 1;
 }
 
-// Waits for a key from the keyboard; 0 when a Ctrl-Break is pending instead.
-core::KeyCode waitForKey() {
-  for (;;) {
-    if (core::gRun.breakFlag != 0) return core::key::None;
-    core::KeyCode k = ReadKey();
-    if (k != core::key::None) return k;
-    platform::keyboardIdle();
-  }
-}
-
 // The error box up to the key that dismisses it: the top string in the error
 // row, popped; Enter, Esc or a pending Ctrl-Break ends the wait, other keys
 // beep. False when a macro's error trap took the error and nothing was shown.
@@ -62,7 +51,7 @@ bool showErrorAndWait() {
   ClearKeyText();
   for (;;) {
     Beep();
-    core::KeyCode k = waitForKey();
+    core::KeyCode k = WaitForKey();
     if (k == core::key::Enter || k == core::key::Esc || k == core::key::None) break;
   }
   return true;

@@ -36,13 +36,15 @@ constexpr const char* kUsage =
     "when no extension is given), DATA its data file.\n"
     "\n"
     "  --keys TEXT        type these keys first (macro notation: ~ is Enter,\n"
-    "                     {DOWN 3}, {ESC}, {F1}, {ALT-A} ...)\n"
+    "                     {DOWN 3}, {ESC}, {F1}, {ALT-A}, {SCROLLLOCK} ...)\n"
     "  --keys-file FILE   the same, read from a file\n"
     "  --headless         run without a terminal; when the keys are used up\n"
     "                     the program ends as Quit would\n"
     "  --screen FILE      write the screen as it stands at the end (UTF-8)\n"
     "  --attrs FILE       write its attributes (two hex digits a cell)\n"
     "  --events FILE      write sounds and other events, one line each\n"
+    "                     (for these three, - is standard output, written\n"
+    "                     after what is there)\n"
     "  --macro-trace FILE write one line per macro step: level, cell, key or command\n"
     "  --help             show this text\n";
 

@@ -309,7 +309,7 @@ void startPause() {
     display::writeText();
   }
   Beep();
-  ReadKey();
+  WaitForKey();
 }
 
 }  // namespace

@@ -198,9 +198,9 @@ TEST_F(PointerTest, TitlesStopThePointerInReadyButNotInPoint) {
 }
 
 TEST_F(PointerTest, ScrollLockMovesTheOriginAndKeepsTheCellInView) {
-  platform::gKeyboard.flags = platform::kFlagScrollLock;
   pointerAt(3, 5);
-  press("{DOWN}");
+  press("{SCROLLLOCK}{DOWN}");
+  EXPECT_EQ(screenRow(25).substr(19, 3), "SCR") << "the key toggled the lock";
   EXPECT_EQ(origin(), (Cell{1, 2}));
   EXPECT_EQ(pointer(), (Cell{3, 5})) << "the pointer keeps its cell";
   EXPECT_EQ(screenRow(5).substr(0, 4), "2");

@@ -133,6 +133,7 @@ TEST(KeyDecoder, TypedCharacters) {
       {"a", 0x1E61}, {"A", 0x1E41}, {"1", 0x0231}, {"!", 0x0221}, {" ", 0x3920},
       {"/", 0x352F}, {"?", 0x353F}, {"~", 0x297E}, {"z", 0x2C7A},
       {"\x01", 0x1E01}, {"\x03", 0x2E03}, {"\x1a", 0x2C1A},
+      {"\x13", platform::kScrollLockWord},      // Ctrl-S is the Scroll Lock key
       {"\r", 0x1C0D}, {"\n", 0x1C0D}, {"\t", 0x0F09}, {"\x7f", 0x0E08}, {"\x08", 0x0E08},
       {"\xc3\xa9", 130},                          // é
       {"\xe2\x95\x94", 201},                      // ╔
@@ -267,6 +268,7 @@ TEST(KeyDecoderProtocol, KeysTypeAsTheOldEncodingDid) {
       {"\033[97;5u", {0x1E01}}, {"\033[97;6u", {0x1E01}}, {"\033[122;5u", {0x2C1A}},
       {"\033[91;5u", {0x011B}}, {"\033[50;5u", {0x0300}}, {"\033[32;5u", {0x0300}},
       {"\033[54;5u", {0x071E}}, {"\033[49;5u", {0x0231}},
+      {"\033[115;5u", {platform::kScrollLockWord}}, {"\033[115;5:2u", {platform::kScrollLockWord}},
       {"\033[1092::97;5u", {0x1E01}},  // Ctrl with the a key of a Cyrillic layout
       // Alt (and Meta), which wins over Ctrl.
       {"\033[97;3u", {0x1E00}}, {"\033[97;4u", {0x1E00}}, {"\033[97;7u", {0x1E00}},
@@ -302,7 +304,7 @@ TEST(KeyDecoderProtocol, KeysTypeAsTheOldEncodingDid) {
 TEST(KeyDecoderProtocol, FollowsModifierKeysAndLocks) {
   constexpr std::uint8_t L = platform::kFlagLeftShift, R = platform::kFlagRightShift,
                          C = platform::kFlagCtrl, A = platform::kFlagAlt,
-                         S = platform::kFlagScrollLock, N = platform::kFlagNumLock,
+                         N = platform::kFlagNumLock,
                          K = platform::kFlagCapsLock;
   struct Step {
     const char* bytes;
@@ -323,9 +325,11 @@ TEST(KeyDecoderProtocol, FollowsModifierKeysAndLocks) {
       {"\033[57358;65:3u", {}, K},
       {"\033[57360;193u", {}, K | N},      // Num Lock on
       {"\033[97;129u", {0x1E61}, N},       // Caps Lock went off elsewhere
-      {"\033[57359;129u", {}, N | S},      // Scroll Lock toggles on its press
-      {"\033[57359;129:3u", {}, N | S},
-      {"\033[57359;129u", {}, N},
+      // Scroll Lock: its key on the press, not on a repeat or the release;
+      // the keyboard toggles the lock, never the decoder.
+      {"\033[57359;129u", {platform::kScrollLockWord}, N},
+      {"\033[57359;129:2u", {}, N},
+      {"\033[57359;129:3u", {}, N},
       {"\033[57443;131u", {}, N | A},      // left Alt down, its release lost
       {"\033[98;129u", {0x3062}, N},       // b without Alt mends it
       {"\033[1;130A", {0x48E0}, N | L},    // Shift held since before: taken as the left one

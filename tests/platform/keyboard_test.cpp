@@ -51,3 +51,30 @@ TEST(Keyboard, IdleWithNothingLeftCallsTheHandler) {
 }
 
 }  // namespace
+
+namespace {
+
+// The Scroll Lock key types nothing: it toggles its lock when its turn comes,
+// after the keys before it have been read, whether scripted or typed.
+TEST(Keyboard, TheScrollLockKeyTogglesTheLockInItsTurn) {
+  keyboardReset(true);
+  std::vector<std::uint16_t> script = {0x1E61, kScrollLockWord, 0x3062, kScrollLockWord};
+  keyboardAddScript(script);
+  EXPECT_EQ(biosKeyRead(), 0x1E61);
+  EXPECT_EQ(biosKeyboardFlags() & kFlagScrollLock, 0) << "not before the keys ahead of it are read";
+  EXPECT_EQ(biosKeyRead(), 0x3062) << "the lock is no key";
+  EXPECT_NE(biosKeyboardFlags() & kFlagScrollLock, 0);
+  std::uint16_t word = 0;
+  EXPECT_FALSE(biosKeyPeek(&word));
+  EXPECT_EQ(biosKeyboardFlags() & kFlagScrollLock, 0) << "the second press turns it off";
+
+  EXPECT_TRUE(keyboardPress(kScrollLockWord));
+  EXPECT_EQ(gKeyboard.count, 0);
+  EXPECT_NE(biosKeyboardFlags() & kFlagScrollLock, 0);
+  for (int i = 0; i < kKeyBufferSize; ++i) keyboardPress(0x1E61);
+  EXPECT_FALSE(keyboardPress(0x3062)) << "a full buffer takes no key";
+  EXPECT_TRUE(keyboardPress(kScrollLockWord)) << "but the lock still toggles";
+  EXPECT_EQ(biosKeyboardFlags() & kFlagScrollLock, 0);
+}
+
+}  // namespace

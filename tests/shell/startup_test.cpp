@@ -249,3 +249,26 @@ TEST(Startup, PullDownMenusBringTheirLayout) {
   EXPECT_EQ(r.row(2), "    A        B        C        D        E        F        G        H")
       << "the border is back after the menu\n" << r.text();
 }
+
+// The start pause: the title screen stays with "Press any key to continue..."
+// where the loading message was, beeps, and waits. Headless it takes one key
+// of the script; with none left the program ends there, title and all.
+TEST(Startup, TheStartPauseShowsTheTitleAndTakesOneKey) {
+  RunSession session;
+  session.writeFile("tp.app", "[settings]\nstart-pause = yes\nloading-message = 20,12\nprotect = off\n\n"
+                              "[title]\n|\n|   THE TITLE SCREEN\n");
+  const std::string dir = session.directory();
+  harness::CommandOutput built =
+      harness::runCommand(std::string(APPC_BINARY) + " " + dir + "/tp.app -o " + dir + "/TP.OVR --data " + dir + "/TP.WK1");
+  ASSERT_EQ(built.exitCode, 0) << built.text;
+
+  RunResult waiting = session.run({"TP"});
+  EXPECT_EQ(waiting.exitCode, 0);
+  EXPECT_EQ(waiting.row(2), "   THE TITLE SCREEN") << waiting.text();
+  EXPECT_EQ(waiting.row(12), std::string(19, ' ') + "Press any key to continue...") << waiting.text();
+  EXPECT_EQ(waiting.beeps(), 1);
+
+  RunResult on = session.run({"TP"}, "Xab~");
+  EXPECT_EQ(on.row(1), "A1:  (L) 'ab") << "X ended the pause, the rest went to the worksheet\n" << on.text();
+  EXPECT_EQ(on.row(25), std::string(75, ' ') + "READY") << on.text();
+}

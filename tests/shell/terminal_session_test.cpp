@@ -11,10 +11,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
 
+#include "harness/command_output.h"
 #include "harness/run_session.h"
 
 namespace {
@@ -48,14 +50,31 @@ class Tmux {
     return shell("tmux -L " + socket_ + " capture-pane -t t -p" + (escapes ? " -e" : ""));
   }
 
-  // Waits until the pane shows `text`; false after 20 seconds.
-  bool waitFor(const std::string& text) const {
+  // The terminal's cursor: "hidden", or "at COLUMN,ROW" (0-based).
+  std::string cursor() const {
+    std::string state = shell("tmux -L " + socket_ + " display -p -t t '#{cursor_flag} #{cursor_x},#{cursor_y}'");
+    if (state.rfind("0 ", 0) == 0) return "hidden";
+    return "at " + state.substr(2, state.find('\n') - 2);
+  }
+
+  // Waits until `ready` holds; false after 20 seconds.
+  bool waitUntil(const std::function<bool()>& ready) const {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < deadline) {
-      if (capture().find(text) != std::string::npos) return true;
+      if (ready()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return false;
+  }
+
+  // Waits until the pane shows `text`.
+  bool waitFor(const std::string& text) const {
+    return waitUntil([&] { return capture().find(text) != std::string::npos; });
+  }
+
+  // Waits until the cursor is as `state` says (see cursor()).
+  bool waitForCursor(const std::string& state) const {
+    return waitUntil([&] { return cursor() == state; });
   }
 
  private:
@@ -197,4 +216,111 @@ TEST(TerminalSession, CtrlBreakStopsTheSavingsExamplesRunningMacro) {
     ASSERT_TRUE(tmux.waitFor("DONE42")) << tmux.capture();
   }
   EXPECT_EQ(readFile(dir + "/before"), readFile(dir + "/after"));
+}
+
+namespace {
+
+// Compiles an application source into NAME.OVR and NAME.WK1 in the session.
+void buildApplication(const harness::RunSession& session, const std::string& name, const std::string& source) {
+  const std::string dir = session.directory();
+  session.writeFile(name + ".app", source);
+  harness::CommandOutput built = harness::runCommand(std::string(APPC_BINARY) + " " + dir + "/" + name +
+                                                     ".app -o " + dir + "/" + name + ".OVR --data " + dir +
+                                                     "/" + name + ".WK1");
+  ASSERT_EQ(built.exitCode, 0) << built.text;
+}
+
+// Row r (1-based) of a captured pane.
+std::string paneRow(const std::string& pane, int r) {
+  std::istringstream lines(pane);
+  std::string line;
+  for (int i = 0; i < r && std::getline(lines, line); ++i) {
+  }
+  return line;
+}
+
+}  // namespace
+
+// The start pause in a real terminal: the title screen shows with "Press any
+// key to continue..." and stays until a key is pressed, which the worksheet
+// never sees.
+TEST(TerminalSession, TheStartPauseWaitsWithTheTitleScreen) {
+  harness::RunSession session;
+  buildApplication(session, "TP",
+                   "[settings]\nstart-pause = yes\nloading-message = 20,12\nprotect = off\n\n"
+                   "[title]\n|\n|   THE TITLE SCREEN\n");
+  Tmux tmux;
+  ASSERT_TRUE(tmux.started());
+  tmux.type("'cd " + session.directory() + " && " + RUN_BINARY + " TP; echo DONE$((40+2))' Enter");
+  ASSERT_TRUE(tmux.waitFor("Press any key to continue...")) << tmux.capture();
+  EXPECT_NE(tmux.capture().find("THE TITLE SCREEN"), std::string::npos) << tmux.capture();
+  EXPECT_EQ(tmux.cursor(), "hidden");
+  tmux.type("x");
+  ASSERT_TRUE(tmux.waitFor("READY")) << tmux.capture();
+  EXPECT_EQ(paneRow(tmux.capture(), 1), "A1:") << "the key only ended the pause\n" << tmux.capture();
+  tmux.type("/ Q Y");
+  ASSERT_TRUE(tmux.waitFor("DONE42")) << tmux.capture();
+}
+
+// The cursor in a real terminal: hidden in READY and in the menus from the
+// start, shown where a line is edited (at the end of what is typed), hidden
+// again when the edit ends, however often.
+TEST(TerminalSession, TheCursorShowsOnlyWhereALineIsEdited) {
+  harness::RunSession session;
+  session.writeProgramFile("APP.OVR");
+  Tmux tmux;
+  ASSERT_TRUE(tmux.started());
+  tmux.type("'cd " + session.directory() + " && " + RUN_BINARY + " app; echo DONE$((40+2))' Enter");
+  ASSERT_TRUE(tmux.waitFor("READY")) << tmux.capture();
+  EXPECT_TRUE(tmux.waitForCursor("hidden")) << "READY: " << tmux.cursor();
+  tmux.type("/");
+  ASSERT_TRUE(tmux.waitFor("Worksheet Range")) << tmux.capture();
+  EXPECT_TRUE(tmux.waitForCursor("hidden")) << "a menu: " << tmux.cursor();
+  tmux.type("Escape");
+  // Each Esc is waited for: a key typed within the escape time-out would
+  // make it Alt and that key.
+  ASSERT_TRUE(tmux.waitUntil([&] { return tmux.capture().find("Worksheet Range") == std::string::npos; }));
+  struct Step {
+    const char* keys;
+    const char* cursor;
+  } steps[] = {
+      {"a b", "at 2,1"},                   // an entry on the panel's second line
+      {"Escape", "hidden"},                // cancelled
+      {"c", "at 1,1"},                     // the next entry shows it again
+      {"Escape", "hidden"},
+      {"F5", "at 24,1"},                   // "Enter address to go to: "
+      {"Escape", "hidden"},
+      {"F2", "at 0,1"},                    // editing the empty cell
+      {"d Enter", "hidden"},               // stored
+  };
+  for (const Step& step : steps) {
+    tmux.type(step.keys);
+    EXPECT_TRUE(tmux.waitForCursor(step.cursor)) << "after " << step.keys << ": " << tmux.cursor() << "\n"
+                                                 << tmux.capture();
+  }
+  tmux.type("/ Q Y");
+  ASSERT_TRUE(tmux.waitFor("DONE42")) << tmux.capture();
+}
+
+// Scroll Lock in a terminal that sends no such key: Ctrl-S stands for it.
+// SCR shows, an arrow scrolls the window instead of moving away from the
+// cell, and a second Ctrl-S turns it off.
+TEST(TerminalSession, CtrlSIsScrollLock) {
+  harness::RunSession session;
+  session.writeProgramFile("APP.OVR");
+  Tmux tmux;
+  ASSERT_TRUE(tmux.started());
+  tmux.type("'cd " + session.directory() + " && " + RUN_BINARY + " app; echo DONE$((40+2))' Enter");
+  ASSERT_TRUE(tmux.waitFor("READY")) << tmux.capture();
+  tmux.type("C-s");
+  ASSERT_TRUE(tmux.waitUntil([&] { return paneRow(tmux.capture(), 25).find("SCR") != std::string::npos; }))
+      << tmux.capture();
+  tmux.type("Down");
+  ASSERT_TRUE(tmux.waitUntil([&] { return paneRow(tmux.capture(), 5) == "2"; }))
+      << "the first row shown is row 2\n" << tmux.capture();
+  tmux.type("C-s");
+  ASSERT_TRUE(tmux.waitUntil([&] { return paneRow(tmux.capture(), 25).find("SCR") == std::string::npos; }))
+      << tmux.capture();
+  tmux.type("/ Q Y");
+  ASSERT_TRUE(tmux.waitFor("DONE42")) << tmux.capture();
 }
