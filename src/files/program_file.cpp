@@ -20,6 +20,7 @@
 #include "display/window_layout.h"
 #include "display/worksheet_display.h"
 #include "files/data_file.h"
+#include "files/file_prompt.h"
 #include "files/file_stream.h"
 #include "files/lzw_stream.h"
 #include "formula/evaluator.h"
@@ -352,16 +353,7 @@ void dataFileExtension(char* out) {
 void addDataFileExtension(char* name) {
   char extension[4];
   dataFileExtension(extension);
-  const char* file = name;  // the last part, after either kind of slash (a typed name may hold "/")
-  for (const char* p = name; *p != '\0'; ++p) {
-    if (*p == '\\' || *p == '/') file = p + 1;
-  }
-  if (std::strchr(file, '.') != nullptr || extension[0] == '\0' ||
-      std::strlen(name) + 1 + std::strlen(extension) >= platform::kDosPathMax) {
-    return;
-  }
-  std::strcat(name, ".");
-  std::strcat(name, extension);
+  AddDefaultExtension(name, extension);
 }
 
 void LoadProgramFile() {

@@ -17,6 +17,7 @@
 #include "display/window_layout.h"
 #include "display/worksheet_display.h"
 #include "files/data_file.h"
+#include "files/file_prompt.h"
 #include "files/program_file.h"
 #include "formula/recalculation.h"
 #include "shell/main_loop.h"
@@ -394,10 +395,10 @@ void nameShow() {
 
 void fileGet() {
   char name[platform::kDosPathMax] = {};
-  PromptLine(currentPrompt(), name);
-  if (gPrompts.promptResult != display::kEditAccepted || name[0] == '\0') return cancel();
-  files::addDataFileExtension(name);
-  if (!FileNameCheck(name)) return cancel();
+  char extension[4];
+  files::dataFileExtension(extension);
+  files::FilePrompt(static_cast<core::MessageId>(currentPrompt()), extension, "", gSlashMenu.style == MenuStyle::PullDown, name);
+  if (name[0] == '\0') return cancel();
   // The values typed over formulas go: the file's values take their place.
   for (int column = 1; column <= store::kSheetColumns; ++column) {
     store::PositionColumnScan(column, 1);

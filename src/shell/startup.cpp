@@ -24,6 +24,7 @@
 #include "display/value_format.h"
 #include "display/worksheet_display.h"
 #include "files/data_file.h"
+#include "files/file_prompt.h"
 #include "files/file_stream.h"
 #include "files/lzw_stream.h"
 #include "files/program_file.h"
@@ -375,10 +376,11 @@ void RunLoadSequence() {
   while (files::LoadDataFile(core::gRun.dataFileName, files::kLoadGet, nullptr) != 0) {
     display::redrawAll();
     char answer[platform::kDosPathMax] = {};
-    PromptLine(core::Msg::EnterDataFileName, answer);
-    if (gPrompts.promptResult != display::kEditAccepted || answer[0] == '\0') EndProgram();
-    files::addDataFileExtension(answer);
-    if (!FileNameCheck(answer)) continue;
+    char extension[4];
+    files::dataFileExtension(extension);
+    files::FilePrompt(static_cast<core::MessageId>(core::Msg::EnterDataFileName), extension, "",
+                      gSlashMenu.style == MenuStyle::PullDown, answer);
+    if (answer[0] == '\0') EndProgram();
     std::memcpy(core::gRun.dataFileName, answer, sizeof answer);
   }
   // The file links are refreshed by the file commands' RefreshLinks once it exists.
