@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "application_builder.h"
 #include "chain_order.h"
 #include "macro_check.h"
+#include "number_reading.h"
 #include "core/coding.h"
 #include "core/international_settings.h"
 #include "core/string_stack.h"
@@ -269,11 +271,27 @@ class Builder {
     store::StoreText(text.data(), static_cast<int>(text.size()), rows > 1 ? rows : 0);
   }
 
-  // An input cell's starting value, read as a typed entry would be: a number,
-  // or else a label (with the default prefix when it has none).
+  // An input cell's starting value, decided as a typed entry is: a text that
+  // begins as a value does (a digit, + - . and so on) is a number, or @NA or
+  // @ERR; any other text is a label (with the default prefix when it has none).
   void noteInput(const CellEntry& c, const store::CellStyle& style) {
     if (!c.hasContent || c.content.empty()) return;
     InputValue v{c.column, c.row, InputValue::Kind::Real, 0, "", dataFormatByte(style, false)};
+    std::string where = "the starting value of " + AddressText(c.column, c.row);
+    if (!display::startsValue(c.content)) {
+      v.kind = InputValue::Kind::Label;
+      v.text = store::AlignmentOfPrefix(c.content[0]) >= 0 ? c.content : std::string(1, app_.labelPrefix) + c.content;
+      built_->inputs.push_back(v);
+      return;
+    }
+    std::string upperCase = c.content;
+    for (char& ch : upperCase) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    if (upperCase == "@NA" || upperCase == "@ERR") {
+      v.kind = upperCase == "@NA" ? InputValue::Kind::Na : InputValue::Kind::Err;
+      built_->inputs.push_back(v);
+      return;
+    }
+    if (!readsAsWritten(c, c.content, where)) return;
     core::PushText(c.content);
     formula::TextToNumber();
     std::int16_t kind = core::TopKind();
@@ -284,12 +302,33 @@ class Builder {
       v.number = core::TopLong();
     } else if (kind == core::kKindReal) {
       v.number = core::TopReal();
-    } else {
-      v.kind = InputValue::Kind::Label;
-      v.text = store::AlignmentOfPrefix(c.content[0]) >= 0 ? c.content : std::string(1, app_.labelPrefix) + c.content;
     }
     core::Pop();
+    if (kind != core::kKindInteger && kind != core::kKindLong && kind != core::kKindReal) {
+      error(c.line, where + ", \"" + c.content + "\", begins as a value does but is no number, nor @NA or @ERR (a label "
+                    "that begins so is written after its prefix: '" + c.content + ")");
+      return;
+    }
     built_->inputs.push_back(v);
+  }
+
+  // False, with the error, when a number of `text` reads otherwise than an
+  // author who writes "." as the decimal point means (0.375 as 375).
+  bool readsAsWritten(const CellEntry& c, const std::string& text, const std::string& where) {
+    std::string asRead;
+    if (!ReadsOtherwiseWithPoint(text, &asRead)) return true;
+    std::string point(1, app_.decimalPoint);
+    std::string why = "with decimal-point = " + point + " the \".\" separates thousands";
+    if (asRead.empty()) {
+      error(c.line, where + " holds a number that reads otherwise than written: " + why +
+                        " (0.375 is 375); write the decimal point as \"" + point + "\"");
+      return false;
+    }
+    std::string fraction = text;
+    for (char& ch : fraction) ch = ch == '.' ? app_.decimalPoint : ch;
+    error(c.line, where + ", \"" + text + "\", reads as " + asRead + ": " + why + " (write " + asRead + ", or " +
+                      fraction + " for the fraction)");
+    return false;
   }
 
   // ---- Formulas ------------------------------------------------------------------------
@@ -304,6 +343,8 @@ class Builder {
     for (const CellEntry& c : app_.cells) {
       if (c.kind != CellKind::Formula && c.kind != CellKind::Number) continue;
       int length = 0;
+      std::string where = (c.kind == CellKind::Number ? "the number of " : "the formula of ") + AddressText(c.column, c.row);
+      if (!readsAsWritten(c, c.content, where)) continue;
       if (c.kind == CellKind::Number) {
         length = constantCode(c, code);
       } else {

@@ -393,8 +393,17 @@ class Reader {
     }
   }
 
-  // The end of the source: the last macro or menu block is complete.
-  void finish() { finishBlock(); }
+  // The end of the source: the last macro or menu block is complete, and the
+  // settings that go together agree.
+  void finish() {
+    finishBlock();
+    if (app_->decimalPoint == app_->thousandsSeparator) {
+      std::string c(1, app_->decimalPoint);
+      d_->error(punctuationLine_, "the decimal point and the thousands separator are both \"" + c +
+                                      "\": a number could not tell its fraction from its thousands (set thousands-separator "
+                                      "to another character, blank or none)");
+    }
+  }
 
  private:
   void error(const std::string& text) { d_->error(line_, text); }
@@ -530,9 +539,9 @@ class Reader {
     } else if (key == "slash-lock") {
       if (!parseSwitch(value, &app_->slashLock)) bad("on or off");
     } else if (key == "decimal-point") {
-      character(&app_->decimalPoint, false);
+      if (character(&app_->decimalPoint, false)) punctuationLine_ = line_;
     } else if (key == "thousands-separator") {
-      character(&app_->thousandsSeparator, true);
+      if (character(&app_->thousandsSeparator, true)) punctuationLine_ = line_;
     } else if (key == "currency") {
       std::string c = toCodePage(value);
       if (v == "none") {
@@ -646,6 +655,8 @@ class Reader {
     std::vector<std::string_view> w = words(text);
     bool isDefault = lower(w[0]) == "default";
     ColumnEntry entry{line_, 0, 0, -1, false};
+    std::vector<FormatStep> formats;
+    std::vector<std::string> formatWords;
     if (!isDefault && !parseColumns(w[0], &entry.first, &entry.last)) {
       return error("\"" + std::string(w[0]) + "\" is not a column (A to IV) or columns (B..E), nor default");
     }
@@ -661,7 +672,8 @@ class Reader {
         entry.hidden = true;
       } else if (f != 0 && isDefault) {
         if (f < 0) return error("bad format " + option);
-        app_->defaultFormats.push_back(step);
+        formats.push_back(step);
+        formatWords.push_back(option);
       } else if (f != 0) {
         return error("a column has no format of its own: give the format to its cells, or to the default line");
       } else {
@@ -670,9 +682,53 @@ class Reader {
     }
     if (isDefault) {
       if (entry.width > 0) app_->defaultWidth = entry.width;
+      warnUndoneFormats(formats, formatWords, {0, display::fk::General, display::nf::DropZeros}, false);
+      app_->defaultFormats.insert(app_->defaultFormats.end(), formats.begin(), formats.end());
       return;
     }
     app_->columns.push_back(entry);
+  }
+
+  // A format word whose effect a later word of the same line undoes, as
+  // fixed:2 undoes credit-debit before it: the words apply in the order
+  // written, and the earlier one is lost. Each such pair is warned about.
+  void warnUndoneFormats(const std::vector<FormatStep>& steps, const std::vector<std::string>& words,
+                         store::CellStyle start, bool rangeMode) {
+    auto styleOf = [&](const std::vector<std::size_t>& order) {
+      store::CellStyle s = start;
+      for (std::size_t k : order) s = display::applyFormatChoice(steps[k].choice, steps[k].decimals, s, rangeMode);
+      return s;
+    };
+    // The words 0 .. last in their order, without `left` and with `moved` after `last`.
+    auto order = [](std::size_t last, std::size_t left, std::size_t moved) {
+      std::vector<std::size_t> o;
+      for (std::size_t k = 0; k <= last; ++k) {
+        if (k != left && k != moved) o.push_back(k);
+      }
+      if (moved <= last) o.push_back(moved);
+      return o;
+    };
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    auto same = [](const store::CellStyle& a, const store::CellStyle& b) {
+      return a.attributes == b.attributes && a.formatKind == b.formatKind && a.numberFormat == b.numberFormat;
+    };
+    for (std::size_t j = 0; j < steps.size(); ++j) {
+      if (same(styleOf(order(j, kNone, kNone)), styleOf(order(j, j, kNone)))) continue;  // it changed nothing
+      for (std::size_t k = j + 1; k < steps.size(); ++k) {
+        if (!same(styleOf(order(k, kNone, kNone)), styleOf(order(k, j, kNone)))) continue;
+        std::string text;
+        if (words[k] == words[j]) {
+          text = "format " + words[j] + " is written twice";
+        } else if (same(styleOf(order(k, kNone, j)), styleOf(order(k, k, kNone)))) {
+          text = "format " + words[k] + " undoes " + words[j] + ", written before it: only one of the two holds";
+        } else {
+          text = "format " + words[k] + " undoes " + words[j] + ", written before it: write " + words[j] + " after " +
+                 words[k];
+        }
+        d_->warning(line_, text);
+        break;
+      }
+    }
   }
 
   // ---- [names] -------------------------------------------------------------------
@@ -990,6 +1046,7 @@ class Reader {
     } else {
       return error("unknown cell kind " + std::string(w[1]) + " (label, number, input, formula, link)");
     }
+    std::vector<std::string> formatWords;
     for (std::size_t k = 2; k < w.size(); ++k) {
       std::string option = lower(w[k]);
       FormatStep step{};
@@ -997,6 +1054,7 @@ class Reader {
       if (f < 0) return error("bad format " + option + " (fixed:N, currency:N, date:1..5, time:1..4 ...)");
       if (f > 0 && cell.kind != CellKind::Label) {
         cell.formats.push_back(step);
+        formatWords.push_back(option);
       } else if (option.rfind("fill=", 0) == 0 && cell.kind == CellKind::Input) {
         std::string fill = option.substr(5);
         if (fill == "blank") {
@@ -1027,6 +1085,7 @@ class Reader {
     if (!hasContent && cell.kind != CellKind::Input) {
       return error("a " + kind + " cell needs its content after \" = \"");
     }
+    warnUndoneFormats(cell.formats, formatWords, {0, display::fk::FollowDefault, 0}, true);
     std::string body = toCodePage(content);
     if (body.size() > 240) return error("a cell's content has at most 240 characters");
     for (int row = r.firstRow; row <= r.lastRow; ++row) {
@@ -1052,6 +1111,7 @@ class Reader {
   Section section_ = Section::None;
   bool skipUnknown_ = false;
   int line_ = 0;
+  int punctuationLine_ = 0;     // the last line that set the decimal point or the thousands separator
   std::map<std::pair<int, int>, int> defined_;  // cell -> the line that defined it
   static constexpr int kBrokenHeader = -2;
   int macro_ = -1;              // the macro being written (app_->macros); -1 none, or
