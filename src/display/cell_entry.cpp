@@ -438,6 +438,7 @@ void saveDefaultPrefix(std::span<std::uint8_t> member, core::SavedStrings) {
 
 constexpr core::SavedField kSavedFields[] = {
     core::customField<core::SavedMember::DefaultLabelPrefix>(loadDefaultPrefix, saveDefaultPrefix),
+    core::flagField<core::SavedMember::InCellEditing>(&gCellEntry.inCellEditing),
 };
 
 }  // namespace

@@ -57,8 +57,8 @@ extern CellEntryState gCellEntry;
 // No permission bits, the apostrophe as default prefix, editing on the panel.
 void ResetCellEntry();
 
-// Cell entry's member of the saved state (core/saved_state.h): the default
-// label prefix.
+// Cell entry's members of the saved state (core/saved_state.h): the default
+// label prefix and the in-cell editing option.
 std::span<const core::SavedField> cellEntrySavedFields();
 
 // The whole entry at the cell pointer. Start modes (line_editor.h): 0 with

@@ -40,13 +40,14 @@ void setPointer(int column, int row) {
   gWorksheet.pointerRow = static_cast<std::int16_t>(row);
 }
 
-// The movement area of the current window, within the sheet's extent.
-store::RangeAddress area() {
-  store::RangeAddress a = current().movementArea;
+// The movement area of a window (of the current one), within the sheet's extent.
+store::RangeAddress areaOf(const WindowRecord& r) {
+  store::RangeAddress a = r.movementArea;
   if (a.lastColumn > store::gCellStore.sheetLastColumn) a.lastColumn = store::gCellStore.sheetLastColumn;
   if (a.lastRow > store::gCellStore.sheetLastRow) a.lastRow = store::gCellStore.sheetLastRow;
   return a;
 }
+store::RangeAddress area() { return areaOf(current()); }
 
 int gridRows(const WindowRecord& r) { return r.bottomRow - r.topRow; }
 
@@ -662,6 +663,22 @@ void redrawPointedChange(const store::RangeAddress& was, bool wasShown) {
 // }====
 
 }  // namespace
+
+void PlacePointersAtHome() {
+  for (int w = firstWindowSlot(); w <= lastWindowSlot(); ++w) {
+    WindowRecord& r = windowRecord(w);
+    store::RangeAddress a = areaOf(r);
+    int row = rowAfterTitles(r, a), column = columnAfterTitles(r, a);
+    int visible = visibleColumnFrom(column, 1, column, a.lastColumn);
+    if (visible != 0) column = visible;
+    if (w == currentWindow()) {
+      setPointer(column, row);
+    } else {
+      r.savedPointerColumn = static_cast<std::int16_t>(column);
+      r.savedPointerRow = static_cast<std::int16_t>(row);
+    }
+  }
+}
 
 void ResetPointerMovement() {
   gPointer = PointerMovementState{};

@@ -186,7 +186,7 @@ TEST_F(Appc, LabelsKeepTheirAlignmentAndRepeatedLabelsBecomeOneRun) {
 TEST_F(Appc, InputCellsStylesWidthsAndNamesComeBack) {
   ASSERT_EQ(compile("[settings]\ncurrency = $\ncurrency-position = before\nprotect = on\n"
                     "[columns]\ndefault width=11 fixed:1\nA width=4\nC..D hidden\n"
-                    "[names]\nprice = B2\nTable = A5..B9\n"
+                    "[names]\nprice = B2\nTable = A5..B9\nEntries = C5..B*\n"
                     "[cells]\nB2 input fill=underscore currency:2 = 1250\nB3 input fill=period\n"
                     "B4 input = Smith\nB5 formula = +PRICE*2\nB6 input = @NA\nB7 input = @err\nB8 formula = +B6+1\n")
                 .exitCode,
@@ -210,6 +210,10 @@ TEST_F(Appc, InputCellsStylesWidthsAndNamesComeBack) {
   EXPECT_TRUE(display::gWorksheet.protectionOn);
   EXPECT_TRUE(nameIs("PRICE", {2, 2, 2, 2}));
   EXPECT_TRUE(nameIs("TABLE", {1, 5, 2, 9}));
+  // A name to the sheet's last row follows the sheet.
+  EXPECT_TRUE(nameIs("ENTRIES", {2, 5, 3, 32000}));
+  store::gCellStore.sheetLastRow = 500;
+  EXPECT_TRUE(nameIs("ENTRIES", {2, 5, 3, 500}));
 }
 
 TEST_F(Appc, EveryFormatChoiceByNameShowsAsTheRunTimeFormatsIt) {
@@ -638,6 +642,20 @@ TEST_F(Appc, BrokenSourcesAreReportedWithTheirLineAndNothingIsWritten) {
        "app.app:2: the decimal point and the thousands separator are both \",\""},
       {"[cells]\nA1 input = 12 Main Street\n",
        "app.app:2: the starting value of A1, \"12 Main Street\", begins as a value does but is no number, nor @NA or @ERR"},
+      // Windows, tables and the texts of the screen.
+      {"[window 2]\ntitle-rows = 1\n", "app.app:1: window 2 comes from a split"},
+      {"[window 1]\nsplit = vertical C\n", "app.app:2: unknown window setting split (split and synchronised are window 2's)"},
+      {"[window 2]\nsplit = horizontal 40\n", "app.app:2: split: row 40 is not on window 1's screen as the application starts"},
+      {"[window 2]\nsplit = sideways\n", "app.app:2: window 2 split: \"sideways\" is not horizontal ROW"},
+      {"[window 1]\ntitle-rows = 1..30\n", "app.app:2: window 1's titles leave it no room for the rest of the sheet"},
+      {"[columns]\nB hidden\n[window 1]\ntitle-columns = A..C\n", "app.app:4: window 1's title columns hold a hidden column"},
+      {"[settings]\nextent = H20\n[window 1]\nmovement-area = A1..J5\n",
+       "app.app:4: window 1's movement area reaches outside the sheet, which ends at H20"},
+      {"[settings]\ntemplate-table = A1..C5\n", "app.app:2: the template table has at least 4 columns"},
+      {"[settings]\ndrill-down-table = nowhere\n", "app.app:2: setting drill-down-table: \"nowhere\" is not a range"},
+      {"[strings]\nstatus = 0123456789012345678901234567890123456789012345678901234567890123456789012345678901\n",
+       "app.app:2: a text of the screen (strings 1 to 7) has at most 80 characters"},
+      {"[names]\nALL = A5..B*7\n", "app.app:2: \"A5..B*7\" is not a range"},
   };
   for (const Case& c : cases) {
     std::filesystem::remove(path("APP.OVR"));

@@ -24,6 +24,8 @@
 #include "core/international_settings.h"
 #include "core/string_stack.h"
 #include "display/cell_entry.h"
+#include "display/entry_template.h"
+#include "display/pointer_movement.h"
 #include "display/screen_output.h"
 #include "display/value_format.h"
 #include "display/window_layout.h"
@@ -43,6 +45,7 @@
 #include "shell/menu_block.h"
 #include "shell/menu_tree.h"
 #include "shell/prompts.h"
+#include "shell/slash_menu.h"
 #include "shell/startup.h"
 #include "store/cell_store.h"
 #include "store/ranges.h"
@@ -137,6 +140,8 @@ class Builder {
     if (d_->errors != before) return false;
     linkChain();
     setLayout();
+    setWindows();
+    setTables();
     setSettingsBlock();
     setSavedState();
     built_->cells = static_cast<int>(app_.cells.size());
@@ -170,7 +175,7 @@ class Builder {
       }
     }
     for (const NameEntry& n : app_.names) {
-      if (outside(n.lastColumn, n.lastRow)) error(n.line, "range name " + n.name + " reaches outside the sheet, which ends at " + extent);
+      if (outside(n.lastColumn, n.lastRow == kToLastRow ? n.firstRow : n.lastRow)) error(n.line, "range name " + n.name + " reaches outside the sheet, which ends at " + extent);
     }
   }
 
@@ -493,6 +498,105 @@ class Builder {
     }
   }
 
+  // ---- Windows ---------------------------------------------------------------------------
+  //
+  // Made as a user makes them, in the menu style the application loads with:
+  // each window's titles by the Titles command from the pointer, the split by
+  // the Window command with the pointer on its row or column in window 1 as
+  // the application starts. The program file keeps the split, titles and
+  // movement areas; the loader starts each window at its first row and column
+  // after its titles.
+
+  void setWindows() {
+    shell::UseMenuStyle(app_.pullDownMenus ? shell::MenuStyle::PullDown : shell::MenuStyle::CommandLine);
+    setWindow(0, app_.windows[0]);
+    if (app_.split != 0) {
+      makeSplit();
+      setWindow(2, app_.windows[1]);
+    }
+    display::gWindows.current = 1;
+  }
+
+  // The default, movement area and titles of a window slot.
+  void setWindow(int slot, const WindowEntry& e) {
+    display::WindowRecord& r = display::windowRecord(slot);
+    if (e.defaultWidth > 0) r.defaultColumnWidth = static_cast<std::int16_t>(e.defaultWidth);
+    for (const FormatStep& f : e.defaultFormats) r.defaultStyle = display::applyFormatChoice(f.choice, f.decimals, r.defaultStyle, false);
+    std::string window = "window " + std::to_string(slot == 2 ? 2 : 1);
+    if (e.areaLine > 0) {
+      if (e.areaFirstColumn == 0) {
+        r.movementArea = display::wholeSheetArea();
+      } else if (e.areaLastColumn > app_.lastColumn || e.areaLastRow > app_.lastRow) {
+        return error(e.areaLine, window + "'s movement area reaches outside the sheet, which ends at " +
+                                     AddressText(app_.lastColumn, app_.lastRow));
+      } else {
+        r.movementArea = {static_cast<std::int16_t>(e.areaFirstColumn), static_cast<std::int16_t>(e.areaFirstRow),
+                          static_cast<std::int16_t>(e.areaLastColumn), static_cast<std::int16_t>(e.areaLastRow)};
+      }
+    }
+    // The window starts where the loader starts it: after its titles, or at
+    // its movement area's corner. Window 2 keeps the titles the split gave it
+    // unless its section writes its own.
+    if (e.titlesLine == 0) {
+      if (r.titleRows == 0) r.firstRow = r.movementArea.firstRow;
+      if (r.titleColumns == 0) r.firstColumn = r.movementArea.firstColumn;
+      return;
+    }
+    r.titleRows = r.titleColumns = 0;
+    r.firstRow = r.movementArea.firstRow;
+    r.firstColumn = r.movementArea.firstColumn;
+    if (e.titleFirstRow + e.titleRows - 1 > app_.lastRow || e.titleFirstColumn + e.titleColumns - 1 > app_.lastColumn) {
+      return error(e.titlesLine, window + "'s titles reach outside the sheet");
+    }
+    if (e.titleRows > 0) r.firstRow = static_cast<std::int16_t>(e.titleFirstRow);
+    if (e.titleColumns > 0) r.firstColumn = static_cast<std::int16_t>(e.titleFirstColumn);
+    display::gWindows.current = slot == 2 ? 2 : 1;
+    display::gWorksheet.pointerColumn = static_cast<std::int16_t>(r.firstColumn + e.titleColumns);
+    display::gWorksheet.pointerRow = static_cast<std::int16_t>(r.firstRow + e.titleRows);
+    display::CommandOutcome outcome = display::titlesFromPointer(e.titleRows, e.titleColumns);
+    if (outcome == display::CommandOutcome::HiddenInTitles) {
+      error(e.titlesLine, window + "'s title columns hold a hidden column");
+    } else if (outcome != display::CommandOutcome::Done) {
+      error(e.titlesLine, window + "'s titles leave it no room for the rest of the sheet");
+    }
+  }
+
+  // The Window command with the pointer where window 2 begins.
+  void makeSplit() {
+    const display::WindowRecord& r = display::windowRecord(0);
+    bool below = app_.split == 1;
+    int column = below ? r.firstColumn : app_.splitAt, row = below ? app_.splitAt : r.firstRow;
+    int y = 0, x = 0;
+    display::placeWindowColumns(0);
+    std::string where = below ? "row " + std::to_string(row) : "column " + AddressText(column, 1).substr(0, AddressText(column, 1).size() - 1);
+    if (!display::cellOnScreen(0, column, row, &y, &x)) {
+      return error(app_.splitLine, "split: " + where + " is not on window 1's screen as the application starts");
+    }
+    display::gWorksheet.pointerColumn = static_cast<std::int16_t>(column);
+    display::gWorksheet.pointerRow = static_cast<std::int16_t>(row);
+    if (display::windowCommand(below ? 1 : 2) != display::CommandOutcome::Done) {
+      return error(app_.splitLine, "split: at " + where + " window 1 or window 2 would have no room");
+    }
+    display::gWindows.synchronised = app_.synchronised;
+  }
+
+  // The template and drill-down tables, as {TEMPLATETABLE} and {DRILLDOWN} set them.
+  void setTables() {
+    auto table = [&](const int* t, int columns, const char* what) {
+      store::RangeAddress r{static_cast<std::int16_t>(t[0]), static_cast<std::int16_t>(t[1]),
+                            static_cast<std::int16_t>(t[2]), static_cast<std::int16_t>(t[3])};
+      if (r.firstColumn == 0) return r;
+      if (r.lastColumn > app_.lastColumn || r.lastRow > app_.lastRow) {
+        error(app_.tablesLine, std::string(what) + " reaches outside the sheet");
+      } else if (r.lastColumn - r.firstColumn + 1 < columns) {
+        error(app_.tablesLine, std::string(what) + " has at least " + std::to_string(columns) + " columns");
+      }
+      return r;
+    };
+    display::gTemplate.table = table(app_.templateTable, 4, "the template table");
+    macro::gMacro.drillTable = table(app_.drillTable, 2, "the drill-down table");
+  }
+
   void setSettingsBlock() {
     std::uint8_t* s = files::gProgram.settings;
     namespace st = files::settings;
@@ -534,6 +638,18 @@ class Builder {
     macro::gMacro.escapeLock = app_.escapeLock;
     macro::gMacro.slashLock = app_.slashLock;
     display::gCellEntry.defaultPrefix = app_.labelPrefix;
+    display::gCellEntry.inCellEditing = app_.inCellEditing;
+    // The texts of the screen: the panel title laid out as {SETTITLE} lays it
+    // out, the border and status texts as written (laid out when drawn).
+    char* texts[core::savedstring::ScreenTextCount] = {
+        display::gWorksheet.panelTitle,    display::gWorksheet.borderText[0], display::gWorksheet.borderText[1],
+        display::gWorksheet.bottomLine[0], display::gWorksheet.bottomLine[1], display::gWorksheet.bottomLine[2],
+        display::gWorksheet.bottomLine[3]};
+    for (int i = 0; i < core::savedstring::ScreenTextCount; ++i) {
+      std::string text = app_.strings[static_cast<std::size_t>(core::savedstring::FirstScreenText + i)];
+      if (i == 0 && !text.empty()) text = display::expandLineCodes(text, display::gScreen.geometry.lastColumn);
+      std::snprintf(texts[i], display::kPanelLineMax + 1, "%s", text.c_str());
+    }
 
     files::ProgramFileState& p = files::gProgram;
     for (int i = 0; i < kStrings; ++i) {
