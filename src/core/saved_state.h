@@ -53,6 +53,7 @@ enum class SavedMember : std::uint8_t {
   DrillTable,
   InCellEditing,
   ScreenTexts,
+  FixedTopRows,
   CombineMode,
   LastLinkRow,
   MenuAvailability,
@@ -110,6 +111,8 @@ constexpr SavedSpan kSavedLayout[] = {
     {SavedMember::InCellEditing,          5806,     2, true},   // flag: entries are edited in the cell
     {SavedMember::ScreenTexts,            5808,     2, true},   // a bit a saved string 1 to 7 that holds a text of
                                                                 //   the screen (display/worksheet_display.h)
+    {SavedMember::FixedTopRows,           5810,     2, false},  // rows 1 to N may not be inserted or deleted; kept
+                                                                //   for the row commands, which are not built yet
     {SavedMember::CombineMode,            6246,     2, true},   // 0 copy, 1 add, -1 subtract
     {SavedMember::LastLinkRow,            6248,     2, false},  // last row of the file links, 0: none
     {SavedMember::MenuAvailability,       6250,   600, true},   // a byte a menu entry: 0 macro, 1 always, 2 never

@@ -296,6 +296,7 @@ TEST_F(Appc, SettingsGlobalSettingsStringsAndMenusReachTheRunTime) {
                     "ask-on-quit = no\nsave-program = no\ndata-extension = dat\ndata-compression = yes\n"
                     "recalc = manual\nprotect = off\nzero = label\nbell = off\nsave-mode = all\n"
                     "decimal-point = ,\nthousands-separator = .\ndate-mode = 2\nlabel-prefix = centre\nextent = H100\n"
+                    "fixed-top-rows = 3\n"
                     "[colours]\ncell = 17 70 07\nerror = 4F\n"
                     "[strings]\nhelp-file = LOAN.HLP\nzero-label = ^nil\nheader = Page #\n3 = third\n"
                     "[menus]\n/File/Save = never\n/Worksheet/Global/Protect/* = macro\n"
@@ -329,6 +330,7 @@ TEST_F(Appc, SettingsGlobalSettingsStringsAndMenusReachTheRunTime) {
   EXPECT_EQ(files::savedWord(core::SavedMember::DefaultLabelPrefix), '^');
   EXPECT_EQ(store::gCellStore.sheetLastColumn, 8);
   EXPECT_EQ(store::gCellStore.sheetLastRow, 100);
+  EXPECT_EQ(files::savedWord(core::SavedMember::FixedTopRows), 3) << "kept for the row commands";
   // Zero shows the zero label; the comma is the decimal point.
   EXPECT_EQ(shown(1, 1), "   nil   ");
   EXPECT_EQ(shown(1, 2), " 1234,50 ");
@@ -656,6 +658,7 @@ TEST_F(Appc, BrokenSourcesAreReportedWithTheirLineAndNothingIsWritten) {
       {"[strings]\nstatus = 0123456789012345678901234567890123456789012345678901234567890123456789012345678901\n",
        "app.app:2: a text of the screen (strings 1 to 7) has at most 80 characters"},
       {"[names]\nALL = A5..B*7\n", "app.app:2: \"A5..B*7\" is not a range"},
+      {"[settings]\nfixed-top-rows = 30\nextent = D20\n", "app.app:2: fixed-top-rows reaches below the sheet's last row"},
   };
   for (const Case& c : cases) {
     std::filesystem::remove(path("APP.OVR"));

@@ -639,6 +639,8 @@ class Builder {
     macro::gMacro.slashLock = app_.slashLock;
     display::gCellEntry.defaultPrefix = app_.labelPrefix;
     display::gCellEntry.inCellEditing = app_.inCellEditing;
+    if (app_.fixedTopRows > app_.lastRow) error(app_.fixedTopRowsLine, "fixed-top-rows reaches below the sheet's last row");
+    files::setSavedWord(core::SavedMember::FixedTopRows, app_.fixedTopRows);
     // The texts of the screen: the panel title laid out as {SETTITLE} lays it
     // out, the border and status texts as written (laid out when drawn).
     char* texts[core::savedstring::ScreenTextCount] = {

@@ -548,6 +548,9 @@ class Reader {
       choose({{"input", 0}, {"both", 1}, {"all", -1}}, &app_->saveMode);
     } else if (key == "combine") {
       choose({{"copy", 0}, {"add", 1}, {"subtract", -1}}, &app_->combineMode);
+    } else if (key == "fixed-top-rows") {
+      if (!parseNumber(value, 0, store::kMaxSheetRows, &app_->fixedTopRows)) return bad("a number of rows, 0 to 32000");
+      app_->fixedTopRowsLine = line_;
     } else if (key == "in-cell-editing") {
       if (!parseSwitch(value, &app_->inCellEditing)) bad("yes or no");
     } else if (key == "template-table" || key == "drill-down-table") {

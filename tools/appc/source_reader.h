@@ -163,6 +163,7 @@ struct Application {
   int combineMode = 0;               // 0 copy, 1 add, -1 subtract
   bool escapeLock = false, slashLock = false;
   bool inCellEditing = false;
+  int fixedTopRows = 0, fixedTopRowsLine = 0;
   int templateTable[4] = {};         // first column, first row, last column, last row; 0: none
   int drillTable[4] = {};
   int tablesLine = 0;                // where the last table was set

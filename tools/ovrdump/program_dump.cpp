@@ -137,6 +137,7 @@ void dumpSavedState(const std::uint8_t* image) {
   line("template table", range(member(image, M::TemplateTable)));
   line("drill-down table", range(member(image, M::DrillTable)));
   line("in-cell editing", std::to_string(w(M::InCellEditing)));
+  line("fixed top rows", std::to_string(w(M::FixedTopRows)));
   line("screen texts", hex(get16(member(image, M::ScreenTexts)), 2) +
                            " (strings 1 to 7: panel title, border 1, border 2, status, Alt, Ctrl, Shift)");
   std::string widths, hidden;
