@@ -653,7 +653,7 @@ TEST_F(Appc, BrokenSourcesAreReportedWithTheirLineAndNothingIsWritten) {
       {"[columns]\nB hidden\n[window 1]\ntitle-columns = A..C\n", "app.app:4: window 1's title columns hold a hidden column"},
       {"[settings]\nextent = H20\n[window 1]\nmovement-area = A1..J5\n",
        "app.app:4: window 1's movement area reaches outside the sheet, which ends at H20"},
-      {"[settings]\ntemplate-table = A1..C5\n", "app.app:2: the template table has at least 4 columns"},
+      {"[settings]\ntemplate-table = A1..C5\n", "app.app:2: the template table needs at least 4 columns"},
       {"[settings]\ndrill-down-table = nowhere\n", "app.app:2: setting drill-down-table: \"nowhere\" is not a range"},
       {"[strings]\nstatus = 0123456789012345678901234567890123456789012345678901234567890123456789012345678901\n",
        "app.app:2: a text of the screen (strings 1 to 7) has at most 80 characters"},

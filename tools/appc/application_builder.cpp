@@ -521,7 +521,9 @@ class Builder {
   void setWindow(int slot, const WindowEntry& e) {
     display::WindowRecord& r = display::windowRecord(slot);
     if (e.defaultWidth > 0) r.defaultColumnWidth = static_cast<std::int16_t>(e.defaultWidth);
-    for (const FormatStep& f : e.defaultFormats) r.defaultStyle = display::applyFormatChoice(f.choice, f.decimals, r.defaultStyle, false);
+    for (const FormatStep& f : e.defaultFormats) {
+      r.defaultStyle = display::applyFormatChoice(f.choice, f.decimals, r.defaultStyle, false);
+    }
     std::string window = "window " + std::to_string(slot == 2 ? 2 : 1);
     if (e.areaLine > 0) {
       if (e.areaFirstColumn == 0) {
@@ -568,7 +570,9 @@ class Builder {
     int column = below ? r.firstColumn : app_.splitAt, row = below ? app_.splitAt : r.firstRow;
     int y = 0, x = 0;
     display::placeWindowColumns(0);
-    std::string where = below ? "row " + std::to_string(row) : "column " + AddressText(column, 1).substr(0, AddressText(column, 1).size() - 1);
+    std::string letters = AddressText(column, 1);
+    letters.pop_back();
+    std::string where = below ? "row " + std::to_string(row) : "column " + letters;
     if (!display::cellOnScreen(0, column, row, &y, &x)) {
       return error(app_.splitLine, "split: " + where + " is not on window 1's screen as the application starts");
     }
@@ -589,7 +593,7 @@ class Builder {
       if (r.lastColumn > app_.lastColumn || r.lastRow > app_.lastRow) {
         error(app_.tablesLine, std::string(what) + " reaches outside the sheet");
       } else if (r.lastColumn - r.firstColumn + 1 < columns) {
-        error(app_.tablesLine, std::string(what) + " has at least " + std::to_string(columns) + " columns");
+        error(app_.tablesLine, std::string(what) + " needs at least " + std::to_string(columns) + " columns");
       }
       return r;
     };
