@@ -48,6 +48,12 @@ enum class SavedMember : std::uint8_t {
   CircularColumn,
   CircularRow,
   SlashLock,
+  Windows,
+  TemplateTable,
+  DrillTable,
+  InCellEditing,
+  ScreenTexts,
+  FixedTopRows,
   CombineMode,
   LastLinkRow,
   MenuAvailability,
@@ -96,6 +102,17 @@ constexpr SavedSpan kSavedLayout[] = {
     {SavedMember::CircularColumn,         5730,     2, false},  // the cell where the circular part starts;
     {SavedMember::CircularRow,            5732,     2, false},  //   the loader reads it once the formulas are in
     {SavedMember::SlashLock,              5734,     2, true},   // flag: "/" opens no menu
+    // The room from 5736 to 5883 is this run-time's own (nothing else lays it out).
+    {SavedMember::Windows,                5736,    54, true},   // the split, frozen titles and movement areas
+                                                                //   (display/window_layout.h)
+    {SavedMember::TemplateTable,          5790,     8, true},   // the entry template table, a range; first column
+                                                                //   0: none
+    {SavedMember::DrillTable,             5798,     8, true},   // the drill-down table, a range; first column 0: none
+    {SavedMember::InCellEditing,          5806,     2, true},   // flag: entries are edited in the cell
+    {SavedMember::ScreenTexts,            5808,     2, true},   // a bit a saved string 1 to 7 that holds a text of
+                                                                //   the screen (display/worksheet_display.h)
+    {SavedMember::FixedTopRows,           5810,     2, false},  // rows 1 to N may not be inserted or deleted; kept
+                                                                //   for the row commands, which are not built yet
     {SavedMember::CombineMode,            6246,     2, true},   // 0 copy, 1 add, -1 subtract
     {SavedMember::LastLinkRow,            6248,     2, false},  // last row of the file links, 0: none
     {SavedMember::MenuAvailability,       6250,   600, true},   // a byte a menu entry: 0 macro, 1 always, 2 never
@@ -141,6 +158,11 @@ constexpr int kMaxSavedString = 240;
 
 // The saved strings by number (0-based).
 namespace savedstring {
+// Strings 1 to 7: the texts of the screen, each while the ScreenTexts member
+// says so: the control panel's title line, the column borders of windows 1
+// and 2, the status line and the status lines while Alt, Ctrl or Shift is held.
+constexpr int FirstScreenText = 0;
+constexpr int ScreenTextCount = 7;
 constexpr int RecalcOrder = 11;
 constexpr int HelpFileName = 22;
 constexpr int ZeroLabel = 23;

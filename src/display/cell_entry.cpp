@@ -96,14 +96,6 @@ int numericText(char* text, int n) {
   return kept;
 }
 
-bool startsValue(const char* text, int n) {
-  if (n == 0) return false;
-  char c = text[0];
-  if (c >= '0' && c <= '9') return true;
-  if (core::gInternational.currencyChar != 0 && c == core::gInternational.currencyChar) return true;
-  return std::strchr(".+-$(,#@", c) != nullptr;
-}
-
 // Makes the current record a label holding the string on top (popped).
 void storeTopAsLabel() {
   std::uint16_t flags = store::gCurrentCell.flags;
@@ -117,6 +109,14 @@ void storeTopAsLabel() {
 }
 
 }  // namespace
+
+bool startsValue(std::string_view text) {
+  if (text.empty()) return false;
+  char c = text[0];
+  if (c >= '0' && c <= '9') return true;
+  if (core::gInternational.currencyChar != 0 && c == core::gInternational.currencyChar) return true;
+  return std::string_view(".+-$(,#@").find(c) != std::string_view::npos;
+}
 
 void ResetCellEntry() {
   gCellEntry = CellEntryState{};
@@ -345,7 +345,7 @@ int EnterCell(std::int16_t startMode, core::KeyCode typed) {
       } else if (kind == CellKind::Text && (gTemplate.active || !typeChangesAllowed)) {
         value = false;
       } else {
-        value = startsValue(text, n);
+        value = startsValue(std::string_view(text, static_cast<std::size_t>(n)));
       }
       core::PushText(std::string_view(text, static_cast<std::size_t>(n)));
       if (value) {
@@ -440,6 +440,7 @@ void saveDefaultPrefix(std::span<std::uint8_t> member, core::SavedStrings) {
 
 constexpr core::SavedField kSavedFields[] = {
     core::customField<core::SavedMember::DefaultLabelPrefix>(loadDefaultPrefix, saveDefaultPrefix),
+    core::flagField<core::SavedMember::InCellEditing>(&gCellEntry.inCellEditing),
 };
 
 }  // namespace

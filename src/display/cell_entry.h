@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "core/key_codes.h"
 #include "core/messages.h"
@@ -56,8 +57,8 @@ extern CellEntryState gCellEntry;
 // No permission bits, the apostrophe as default prefix, editing on the panel.
 void ResetCellEntry();
 
-// Cell entry's member of the saved state (core/saved_state.h): the default
-// label prefix.
+// Cell entry's members of the saved state (core/saved_state.h): the default
+// label prefix and the in-cell editing option.
 std::span<const core::SavedField> cellEntrySavedFields();
 
 // The whole entry at the cell pointer. Start modes (line_editor.h): 0 with
@@ -65,6 +66,10 @@ std::span<const core::SavedField> cellEntrySavedFields();
 // a label's text without its prefix; -1 macro input. Answers the status word:
 // 0 stored, -1 refused (its message shown) or cancelled.
 int EnterCell(std::int16_t startMode, core::KeyCode typed = 0);
+
+// Whether a typed text is a value rather than a label: it begins with a
+// digit, the currency character or one of . + - $ ( , # @.
+bool startsValue(std::string_view text);
 
 // Whether a pair of the protection byte refuses now.
 bool PairRefuses(std::uint8_t pair);

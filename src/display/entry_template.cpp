@@ -299,6 +299,21 @@ bool pushValidationValue(int column, int row) {
 
 void ResetTemplates() { gTemplate = TemplateState{}; }
 
+namespace {
+bool loadTemplateTable(std::span<const std::uint8_t> member, core::SavedStrings) {
+  gTemplate.table = store::savedRange(member.data());
+  return true;
+}
+void saveTemplateTable(std::span<std::uint8_t> member, core::SavedStrings) {
+  store::putSavedRange(gTemplate.table, member.data());
+}
+constexpr core::SavedField kSavedFields[] = {
+    core::customField<core::SavedMember::TemplateTable>(loadTemplateTable, saveTemplateTable),
+};
+}  // namespace
+
+std::span<const core::SavedField> templateSavedFields() { return kSavedFields; }
+
 bool isPlaceholder(char c) {
   switch (c) {
     case '!': case '#': case '9': case 'A': case 'L': case 'N': case 'X': case 'Y': return true;

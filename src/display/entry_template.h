@@ -30,8 +30,10 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
+#include "core/saved_state.h"
 #include "display/line_editor.h"
 #include "store/range_address.h"
 
@@ -64,6 +66,9 @@ extern TemplateState gTemplate;
 
 // No table, no template, no help hook.
 void ResetTemplates();
+
+// The template table as a member of the saved state (core/saved_state.h).
+std::span<const core::SavedField> templateSavedFields();
 
 // Sets the template state for a cell: the smallest range of the table that
 // holds it (the upper row on a tie) gives its picture, else its style.

@@ -41,6 +41,14 @@ void setPointer(int column, int row) {
   gWorksheet.pointerRow = static_cast<std::int16_t>(row);
 }
 
+// The movement area of a window, within the sheet's extent.
+store::RangeAddress areaOf(const WindowRecord& r) {
+  store::RangeAddress a = r.movementArea;
+  if (a.lastColumn > store::gCellStore.sheetLastColumn) a.lastColumn = store::gCellStore.sheetLastColumn;
+  if (a.lastRow > store::gCellStore.sheetLastRow) a.lastRow = store::gCellStore.sheetLastRow;
+  return a;
+}
+
 int gridRows(const WindowRecord& r) { return r.bottomRow - r.topRow; }
 
 // The rows below the title rows.
@@ -657,6 +665,22 @@ void redrawPointedChange(const store::RangeAddress& was, bool wasShown) {
 
 }  // namespace
 
+void PlacePointersAtHome() {
+  for (int w = firstWindowSlot(); w <= lastWindowSlot(); ++w) {
+    WindowRecord& r = windowRecord(w);
+    store::RangeAddress a = areaOf(r);
+    int row = rowAfterTitles(r, a), column = columnAfterTitles(r, a);
+    int visible = visibleColumnFrom(column, 1, column, a.lastColumn);
+    if (visible != 0) column = visible;
+    if (w == currentWindow()) {
+      setPointer(column, row);
+    } else {
+      r.savedPointerColumn = static_cast<std::int16_t>(column);
+      r.savedPointerRow = static_cast<std::int16_t>(row);
+    }
+  }
+}
+
 void ResetPointerMovement() {
   gPointer = PointerMovementState{};
   store::RangeAddress whole = wholeSheetArea();
@@ -671,12 +695,7 @@ store::RangeAddress wholeSheetArea() {
   return {1, 1, static_cast<std::int16_t>(columns), static_cast<std::int16_t>(rows)};
 }
 
-store::RangeAddress movementArea() {
-  store::RangeAddress a = current().movementArea;
-  if (a.lastColumn > store::gCellStore.sheetLastColumn) a.lastColumn = store::gCellStore.sheetLastColumn;
-  if (a.lastRow > store::gCellStore.sheetLastRow) a.lastRow = store::gCellStore.sheetLastRow;
-  return a;
-}
+store::RangeAddress movementArea() { return areaOf(current()); }
 
 void restrictMovement(const store::RangeAddress& area) {
   auto low = [](int a, int b) { return static_cast<std::int16_t>(a < b ? a : b); };

@@ -43,6 +43,11 @@ extern PointerMovementState gPointer;
 // movement area becomes the sheet's extent. Run when an application is loaded.
 void ResetPointerMovement();
 
+// Each window's pointer on its Home cell (the first cell after its titles, or
+// its movement area's corner, then right past hidden columns): where an
+// application starts once it is loaded.
+void PlacePointersAtHome();
+
 // The movement area of a window that nothing restricts: the sheet's extent
 // (256 columns and 32,000 rows before an application gives its own).
 store::RangeAddress wholeSheetArea();

@@ -4,8 +4,11 @@
 #include <cstring>
 
 #include "core/coding.h"
+#include "display/pointer_movement.h"
 #include "display/screen_output.h"
 #include "display/value_format.h"
+#include "display/worksheet_display.h"
+#include "store/ranges.h"
 
 namespace display {
 
@@ -113,12 +116,88 @@ void saveWindowDefaults(std::span<std::uint8_t> defaults, core::SavedStrings) {
   }
 }
 
+// Frozen titles: a count and the first row or column, kept only when they
+// lie inside the sheet (else none).
+void loadTitles(const std::uint8_t* at, int limit, std::int16_t* count, std::int16_t* first) {
+  int n = core::getSigned16(at), from = core::getSigned16(at + 2);
+  bool inSheet = n > 0 && from >= 1 && from <= limit - n + 1;
+  *count = static_cast<std::int16_t>(inSheet ? n : 0);
+  *first = static_cast<std::int16_t>(inSheet ? from : 0);
+}
+
+// Three words, then eight a window slot:
+//   0  the split: 0 one window, 1 one above the other, 2 side by side
+//   2  where: window 1's last screen row, or window 2's first screen column
+//   4  flag: the two windows scroll together
+//   6  a slot each: title rows and their first row, title columns and their
+//      first column, the movement area (all 0: the sheet)
+// Each window starts at the first row and column after its titles. A split
+// that the screen cannot show loads as one window (layoutWindows).
+bool loadWindows(std::span<const std::uint8_t> member, core::SavedStrings) {
+  const std::uint8_t* d = member.data();
+  for (int w = 0; w < kWindowSlots; ++w) {
+    const std::uint8_t* slot = d + 6 + 16 * w;
+    WindowRecord& r = gWindows.window[w];
+    loadTitles(slot, store::kMaxSheetRows, &r.titleRows, &r.titleFirstRow);
+    loadTitles(slot + 4, store::kSheetColumns, &r.titleColumns, &r.titleFirstColumn);
+    store::RangeAddress area = store::savedRange(slot + 8);
+    r.movementArea = area.firstColumn > 0 ? area : wholeSheetArea();
+    r.firstRow = r.titleRows > 0 ? static_cast<std::int16_t>(r.titleFirstRow + r.titleRows) : r.movementArea.firstRow;
+    r.firstColumn = r.titleColumns > 0 ? static_cast<std::int16_t>(r.titleFirstColumn + r.titleColumns)
+                                       : r.movementArea.firstColumn;
+    if (r.firstRow > store::kMaxSheetRows) r.titleRows = 0, r.firstRow = r.movementArea.firstRow;
+    if (r.firstColumn > store::kSheetColumns) r.titleColumns = 0, r.firstColumn = r.movementArea.firstColumn;
+  }
+  gWindows.synchronised = core::get16(d + 4) != 0;
+  gWindows.count = 1;
+  gWindows.current = 1;
+  int split = core::getSigned16(d), edge = core::getSigned16(d + 2);
+  if ((split == 1 || split == 2) && edge >= 1 && edge <= 255) {
+    WindowRecord& one = gWindows.window[1];
+    WindowRecord& two = gWindows.window[2];
+    const WindowRecord& whole = gWindows.window[0];
+    for (WindowRecord* r : {&one, &two}) {
+      r->topRow = whole.topRow, r->bottomRow = whole.bottomRow;
+      r->leftColumn = whole.leftColumn, r->rightColumn = whole.rightColumn;
+    }
+    gWindows.sideBySide = split == 2;
+    if (split == 1) {
+      one.bottomRow = static_cast<std::int16_t>(edge);
+      two.topRow = static_cast<std::int16_t>(edge + 1);
+    } else {
+      one.rightColumn = static_cast<std::int16_t>(edge - 1);
+      two.leftColumn = static_cast<std::int16_t>(edge);
+    }
+    gWindows.count = 2;
+  }
+  layoutWindows();
+  return true;
+}
+void saveWindows(std::span<std::uint8_t> member, core::SavedStrings) {
+  std::uint8_t* d = member.data();
+  bool split = gWindows.count == 2;
+  core::put16(d, split ? (gWindows.sideBySide ? 2 : 1) : 0);
+  core::put16(d + 2, !split ? 0 : gWindows.sideBySide ? gWindows.window[2].leftColumn : gWindows.window[1].bottomRow);
+  core::put16(d + 4, gWindows.synchronised ? 0xFFFF : 0);
+  for (int w = 0; w < kWindowSlots; ++w) {
+    std::uint8_t* slot = d + 6 + 16 * w;
+    const WindowRecord& r = gWindows.window[w];
+    core::put16(slot, static_cast<unsigned>(r.titleRows));
+    core::put16(slot + 2, static_cast<unsigned>(r.titleFirstRow));
+    core::put16(slot + 4, static_cast<unsigned>(r.titleColumns));
+    core::put16(slot + 6, static_cast<unsigned>(r.titleFirstColumn));
+    store::putSavedRange(r.movementArea, slot + 8);
+  }
+}
+
 using core::SavedMember;
 constexpr core::SavedField kSavedFields[] = {
     core::customField<SavedMember::ColumnWidths>(loadWidths, saveWidths),
     core::customField<SavedMember::HiddenColumns>(loadHidden, saveHidden),
     core::customField<SavedMember::WindowDefaults>(loadWindowDefaults, saveWindowDefaults),
+    core::customField<SavedMember::Windows>(loadWindows, saveWindows),
 };
+static_assert(core::savedSize(SavedMember::Windows) == 6 + 16 * kWindowSlots);
 static_assert(core::savedSize(SavedMember::WindowDefaults) == 8 * kWindowSlots);
 static_assert(core::savedSize(SavedMember::ColumnWidths) == store::kSheetColumns);
 static_assert(core::savedSize(SavedMember::HiddenColumns) * 8 == store::kSheetColumns);

@@ -77,7 +77,8 @@ void setHidden(int column, bool hidden);
 int columnWidth(int column, int window);
 
 // The layout's members of the saved state (core/saved_state.h): the column
-// widths, the hidden columns and the windows' defaults.
+// widths, the hidden columns, the windows' defaults, and the windows: the
+// split, each window's frozen titles and movement area.
 std::span<const core::SavedField> windowLayoutSavedFields();
 
 }  // namespace display

@@ -3,9 +3,11 @@
 // and Column commands.
 #include "display/worksheet_display.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
+#include "core/coding.h"
 #include "core/messages.h"
 #include "core/string_stack.h"
 #include "display/line_editor.h"
@@ -753,10 +755,12 @@ void layoutWindows() {
   WindowRecord& one = gWindows.window[1];
   WindowRecord& two = gWindows.window[2];
   const ScreenGeometry& g = gScreen.geometry;
+  // A split that leaves a window no row or column of cells is cleared.
   if (gWindows.sideBySide) {
     one.topRow = two.topRow = g.panelHeight;
     one.bottomRow = two.bottomRow = g.statusRow;
-    if (two.rightColumn > g.lastColumn || two.leftColumn > g.lastColumn) {
+    if (two.rightColumn > g.lastColumn || two.leftColumn > g.lastColumn ||
+        one.rightColumn < one.leftColumn + g.rowBorderWidth || two.leftColumn + g.rowBorderWidth > g.lastColumn) {
       clearSplit();
       return;
     }
@@ -766,7 +770,7 @@ void layoutWindows() {
     if (one.bottomRow >= g.statusRow) one.bottomRow = static_cast<std::int16_t>(g.statusRow - 2);
     two.topRow = static_cast<std::int16_t>(one.bottomRow + 1);
     two.bottomRow = g.statusRow;
-    if (two.bottomRow - two.topRow < 2) {
+    if (two.bottomRow - two.topRow < 2 || one.bottomRow <= one.topRow) {
       clearSplit();
       return;
     }
@@ -944,9 +948,47 @@ void setDefaultColumnWidth(int width) {
 
 namespace {
 using core::SavedMember;
+
+// The texts of the screen, in the order of their saved strings.
+std::span<char, kPanelLineMax + 1> screenText(int i) {
+  char* texts[core::savedstring::ScreenTextCount] = {
+      gWorksheet.panelTitle,    gWorksheet.borderText[0], gWorksheet.borderText[1], gWorksheet.bottomLine[0],
+      gWorksheet.bottomLine[1], gWorksheet.bottomLine[2], gWorksheet.bottomLine[3]};
+  return std::span<char, kPanelLineMax + 1>(texts[i], kPanelLineMax + 1);
+}
+
+// A bit a text (bit 0 the panel title): its saved string holds it. A text
+// longer than the screen's line is cut; a string whose bit is clear keeps its
+// own text and the screen shows none.
+bool loadScreenTexts(std::span<const std::uint8_t> member, core::SavedStrings strings) {
+  unsigned bits = core::get16(member.data());
+  for (int i = 0; i < core::savedstring::ScreenTextCount; ++i) {
+    std::span<char, kPanelLineMax + 1> text = screenText(i);
+    int n = core::savedstring::FirstScreenText + i;
+    std::size_t length = bits >> i & 1 ? std::min<std::size_t>(strings.length[n], kPanelLineMax) : 0;
+    std::memcpy(text.data(), strings.text[n], length);
+    text[length] = '\0';
+  }
+  return true;
+}
+void saveScreenTexts(std::span<std::uint8_t> member, core::SavedStrings strings) {
+  unsigned bits = 0;
+  for (int i = 0; i < core::savedstring::ScreenTextCount; ++i) {
+    std::span<char, kPanelLineMax + 1> text = screenText(i);
+    std::size_t length = std::strlen(text.data());
+    if (length == 0) continue;
+    int n = core::savedstring::FirstScreenText + i;
+    std::memcpy(strings.text[n], text.data(), length);
+    strings.length[n] = static_cast<std::uint16_t>(length);
+    bits |= 1u << i;
+  }
+  core::put16(member.data(), bits);
+}
+
 constexpr core::SavedField kSavedFields[] = {
     core::wordField<SavedMember::FileSaveMode>(&gWorksheet.indicators.saveMode),
     core::flagField<SavedMember::GlobalProtection>(&gWorksheet.protectionOn),
+    core::customField<SavedMember::ScreenTexts>(loadScreenTexts, saveScreenTexts),
 };
 }  // namespace
 

@@ -71,7 +71,8 @@ extern WorksheetDisplayState gWorksheet;
 void ResetWorksheetDisplay();
 
 // The worksheet's members of the saved state (core/saved_state.h): the file
-// save and combine modes of the indicators, and global protection.
+// save mode of the indicators, global protection, and the panel title, border
+// and status texts (saved strings 1 to 7).
 std::span<const core::SavedField> worksheetSavedFields();
 
 // Draws the whole screen and records the display state: each window's origin

@@ -15,6 +15,7 @@
 #include "core/run_state.h"
 #include "core/string_stack.h"
 #include "display/cell_entry.h"
+#include "display/entry_template.h"
 #include "display/screen_output.h"
 #include "display/value_format.h"
 #include "display/window_layout.h"
@@ -34,6 +35,7 @@
 #include "shell/startup.h"
 #include "store/cell_store.h"
 #include "store/ranges.h"
+#include "store/structural_edits.h"
 #include "store/virtual_memory.h"
 
 namespace files {
@@ -224,12 +226,13 @@ constexpr SavedFieldTable kSavedFieldTables[] = {
     store::cellStoreSavedFields,      // ColumnTable, StyleTable, sheet extent
     shell::promptSavedFields,         // bell
     formula::recalculationSavedFields,  // method, circular references, iteration
-    macro::macroSavedFields,          // Esc and "/" locks
+    macro::macroSavedFields,          // Esc and "/" locks, the drill-down table
     display::zeroDisplaySavedFields,  // zero display and its label
-    display::worksheetSavedFields,    // save mode, protection
+    display::worksheetSavedFields,    // save mode, protection, the texts of the screen
     files::dataFileSavedFields,       // combine mode
-    display::cellEntrySavedFields,    // default label prefix
-    display::windowLayoutSavedFields,  // widths, hidden columns, window defaults
+    display::cellEntrySavedFields,    // default label prefix, in-cell editing
+    display::templateSavedFields,     // the entry template table
+    display::windowLayoutSavedFields,  // widths, hidden columns, window defaults, split, titles, movement areas
     core::internationalSavedFields,   // international settings
     shell::menuSavedFields,           // menu availability
 };
@@ -379,6 +382,9 @@ void LoadProgramFile() {
   readCellSkeleton(stream);
   readCellTexts(stream);
   if (store::CheckCellStore() != 0) endBroken();
+  // The drill-down marks are not saved: the table's areas are marked anew.
+  const store::RangeAddress& drill = macro::gMacro.drillTable;
+  if (drill.firstColumn > 0) store::MarkDrillAreas(drill.firstColumn, drill.firstRow, drill.lastRow, true);
   readFormulas(stream);
 }
 

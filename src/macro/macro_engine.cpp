@@ -840,9 +840,18 @@ void traceMacroStep(std::string_view what) {
 // }====
 
 namespace {
+bool loadDrillTable(std::span<const std::uint8_t> member, core::SavedStrings) {
+  gMacro.drillTable = store::savedRange(member.data());
+  return true;
+}
+void saveDrillTable(std::span<std::uint8_t> member, core::SavedStrings) {
+  store::putSavedRange(gMacro.drillTable, member.data());
+}
+
 constexpr core::SavedField kSavedFields[] = {
     core::flagField<core::SavedMember::EscapeLock>(&gMacro.escapeLock),
     core::flagField<core::SavedMember::SlashLock>(&gMacro.slashLock),
+    core::customField<core::SavedMember::DrillTable>(loadDrillTable, saveDrillTable),
 };
 }  // namespace
 

@@ -132,7 +132,8 @@ extern MacroState gMacro;
 void ResetMacroState();
 
 // The members of the saved state the macro engine holds: the Esc and "/"
-// locks.
+// locks, and the drill-down table (whose areas the program file's loader
+// marks once the cells are in: the marks themselves are not saved).
 std::span<const core::SavedField> macroSavedFields();
 
 // ---- The key source ------------------------------------------------------------

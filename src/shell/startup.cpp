@@ -362,7 +362,9 @@ void RunLoadSequence() {
   // 8. The default label prefix came with the saved state, one of ' ^ "
   // (display/cell_entry.cpp); the protection byte comes from the settings.
   display::gCellEntry.protectionByte = files::gProgram.settings[files::settings::ProtectionByte];
-  // 9. The windows start at A1 (ResetWorksheetDisplay put the pointer there).
+  // 9. The windows start where the loaded layout begins: each origin after
+  // its titles (the program file's loader put it there), each pointer there.
+  display::PlacePointersAtHome();
   // 10. The data file's name and directory.
   settleDataFileName();
   if (!gStartup.endActionRegistered) {

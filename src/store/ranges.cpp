@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "core/coding.h"
 #include "core/failure.h"
 #include "core/string_stack.h"
 #include "platform/cp437.h"
@@ -281,5 +282,19 @@ constexpr core::SavedField kSavedFields[] = {
 }  // namespace
 
 std::span<const core::SavedField> rangeSavedFields() { return kSavedFields; }
+
+RangeAddress savedRange(const std::uint8_t* at) {
+  RangeAddress r{core::getSigned16(at), core::getSigned16(at + 2), core::getSigned16(at + 4), core::getSigned16(at + 6)};
+  bool inSheet = r.firstColumn >= 1 && r.firstColumn <= r.lastColumn && r.lastColumn <= kSheetColumns &&
+                 r.firstRow >= 1 && r.firstRow <= r.lastRow && r.lastRow <= kMaxSheetRows;
+  return inSheet ? r : RangeAddress{};
+}
+
+void putSavedRange(const RangeAddress& r, std::uint8_t* at) {
+  core::put16(at, static_cast<unsigned>(r.firstColumn));
+  core::put16(at + 2, static_cast<unsigned>(r.firstRow));
+  core::put16(at + 4, static_cast<unsigned>(r.lastColumn));
+  core::put16(at + 6, static_cast<unsigned>(r.lastRow));
+}
 
 }  // namespace store

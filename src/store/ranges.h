@@ -60,6 +60,12 @@ void ResetRangeNames();
 // The range names' member of the saved state (core/saved_state.h): their count.
 std::span<const core::SavedField> rangeSavedFields();
 
+// A range kept in the saved state: four words, first column, first row, last
+// column, last row. One that is not a normalised range of the sheet loads as
+// none (all 0), as a table that is not set is kept.
+RangeAddress savedRange(const std::uint8_t* at);
+void putSavedRange(const RangeAddress& r, std::uint8_t* at);
+
 // Parses the top string as a cell address; the string stays on the stack.
 void ParseCellAddress();
 

@@ -4,6 +4,7 @@
 // and nowhere else; loading checks and corrects members as it always has.
 #include <gtest/gtest.h>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "core/international_settings.h"
 #include "core/saved_state.h"
 #include "display/cell_entry.h"
+#include "display/entry_template.h"
 #include "display/value_format.h"
 #include "display/window_layout.h"
 #include "display/worksheet_display.h"
@@ -99,6 +101,26 @@ class SavedState : public harness::Headless<storetest::StoreTest> {
       r.defaultStyle = {static_cast<std::uint16_t>(k), static_cast<std::uint16_t>(w + 2 * k),
                         static_cast<std::uint16_t>(k + w + 1)};
     }
+    // One above the other, or side by side; titles and movement areas of their own.
+    display::gWindows.count = 2;
+    display::gWindows.sideBySide = !odd;
+    display::gWindows.synchronised = odd;
+    display::windowRecord(1).bottomRow = 10;
+    display::windowRecord(2).leftColumn = 30;
+    for (int w = 0; w < display::kWindowSlots; ++w) {
+      display::WindowRecord& r = display::windowRecord(w);
+      r.titleRows = static_cast<std::int16_t>(k + w);
+      r.titleFirstRow = static_cast<std::int16_t>(2 + k);
+      r.titleColumns = static_cast<std::int16_t>(w + k);
+      r.titleFirstColumn = static_cast<std::int16_t>(1 + k);
+      r.movementArea = {static_cast<std::int16_t>(k), 2, static_cast<std::int16_t>(10 + k + w), static_cast<std::int16_t>(100 + k)};
+    }
+    display::gTemplate.table = {static_cast<std::int16_t>(1 + k), 5, static_cast<std::int16_t>(4 + k), 9};
+    macro::gMacro.drillTable = {static_cast<std::int16_t>(2 + k), 1, static_cast<std::int16_t>(3 + k), 4};
+    display::gCellEntry.inCellEditing = odd;
+    std::snprintf(display::gWorksheet.panelTitle, sizeof display::gWorksheet.panelTitle, "%s", odd ? "Budget" : "");
+    std::snprintf(display::gWorksheet.borderText[1], sizeof display::gWorksheet.borderText[1], "months %d", k);
+    std::snprintf(display::gWorksheet.bottomLine[2], sizeof display::gWorksheet.bottomLine[2], "%s", odd ? "" : "Ctrl");
     core::gInternational = odd ? core::InternationalSettings{',', '.', '$', true, true, 2, 3}
                                : core::InternationalSettings{'.', ' ', 'E', false, false, 4, 2};
     for (int e = 1; e <= shell::kMaxMenuEntries; ++e) {
@@ -181,6 +203,17 @@ TEST_F(SavedState, AnOwnersChangeLandsAtItsMemberOnly) {
       {SavedMember::CircularFound, 0, {0xFF, 0xFF}, [] { formula::gRecalc.circular = true; }},
       {SavedMember::SlashLock, 0, {0xFF, 0xFF}, [] { macro::gMacro.slashLock = true; }},
       {SavedMember::CombineMode, 0, {1, 0}, [] { files::SetCombineMode(1); }},
+      {SavedMember::Windows, 4, {0xFF, 0xFF}, [] { display::gWindows.synchronised = true; }},
+      {SavedMember::Windows, 6 + 16 * 2 + 4, {3, 0, 7, 0}, [] {
+         display::windowRecord(2).titleColumns = 3;
+         display::windowRecord(2).titleFirstColumn = 7;
+       }},
+      {SavedMember::Windows, 6 + 16 + 8, {2, 0, 3, 0, 4, 0, 5, 0},
+       [] { display::windowRecord(1).movementArea = {2, 3, 4, 5}; }},
+      {SavedMember::TemplateTable, 0, {2, 0, 5, 0, 6, 0, 9, 0}, [] { display::gTemplate.table = {2, 5, 6, 9}; }},
+      {SavedMember::DrillTable, 0, {2, 0, 5, 0, 3, 0, 9, 0}, [] { macro::gMacro.drillTable = {2, 5, 3, 9}; }},
+      {SavedMember::InCellEditing, 0, {0xFF, 0xFF}, [] { display::gCellEntry.inCellEditing = true; }},
+      {SavedMember::ScreenTexts, 0, {0x08, 0}, [] { std::strcpy(display::gWorksheet.bottomLine[0], "Ready"); }},
       {SavedMember::MenuAvailability, 4, {shell::kShownInMacro}, [] { shell::gMenus.availability[4] = shell::kShownInMacro; }},
       {SavedMember::IterationOn, 0, {0xFF, 0xFF}, [] { formula::gRecalc.iterationOn = true; }},
       {SavedMember::IterationLimit, 0, {20, 0}, [] { formula::gRecalc.iterationLimit = 20; }},
@@ -249,6 +282,36 @@ TEST_F(SavedState, LoadingRefusesDamagedMembersAndCorrectsOthers) {
          core::put16(member(SavedMember::ZeroDisplay), 1);
          files::gProgram.stringLength[core::savedstring::ZeroLabel] = 2;
        }, true, [] { return display::gZeroDisplay.zeroSuppression && display::gZeroDisplay.zeroLabelLength == 0; }},
+      {"a split the screen cannot show", [] {
+         core::put16(member(SavedMember::Windows), 1);
+         core::put16(member(SavedMember::Windows) + 2, 4);  // window 1 would have no row
+       }, true, [] { return display::gWindows.count == 1; }},
+      {"a split one above the other", [] {
+         core::put16(member(SavedMember::Windows), 1);
+         core::put16(member(SavedMember::Windows) + 2, 12);
+       }, true, [] { return display::gWindows.count == 2 && display::windowRecord(2).topRow == 13; }},
+      {"titles past the sheet", [] {
+         core::put16(member(SavedMember::Windows) + 6, 5);
+         core::put16(member(SavedMember::Windows) + 8, 31999);
+       }, true, [] { return display::windowRecord(0).titleRows == 0; }},
+      {"title rows 1 to 3", [] {
+         core::put16(member(SavedMember::Windows) + 6, 3);
+         core::put16(member(SavedMember::Windows) + 8, 1);
+       }, true, [] { return display::windowRecord(0).titleRows == 3 && display::windowRecord(0).firstRow == 4; }},
+      {"no movement area", [] { std::memset(member(SavedMember::Windows) + 6 + 8, 0, 8); }, true,
+       [] { return display::windowRecord(0).movementArea.lastRow == store::gCellStore.sheetLastRow; }},
+      {"a movement area turned round", [] {
+         store::putSavedRange({5, 5, 2, 2}, member(SavedMember::Windows) + 6 + 8);
+       }, true, [] { return display::windowRecord(0).movementArea.firstRow == 1; }},
+      {"a template table past the sheet", [] { store::putSavedRange({1, 1, 300, 5}, member(SavedMember::TemplateTable)); },
+       true, [] { return display::gTemplate.table.firstColumn == 0; }},
+      {"a border text longer than a line", [] {
+         core::put16(member(SavedMember::ScreenTexts), 0x02);
+         std::memset(files::gProgram.strings[1], 'x', 200);
+         files::gProgram.stringLength[1] = 200;
+       }, true, [] { return std::strlen(display::gWorksheet.borderText[0]) == display::kPanelLineMax; }},
+      {"a string that holds no text of the screen", [] { files::gProgram.stringLength[3] = 4; }, true,
+       [] { return display::gWorksheet.bottomLine[0][0] == '\0'; }},
       // Entry 12 is absent from menu 1 in the built-in block, entry 1 is not.
       {"an absent entry shown always", byte(SavedMember::MenuAvailability, 11, shell::kShownAlways), true,
        [] { return shell::menuEntryAvailability(12) == shell::kShownNever; }},

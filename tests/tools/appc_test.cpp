@@ -25,6 +25,7 @@
 #include "display/value_format.h"
 #include "display/window_layout.h"
 #include "display/worksheet_display.h"
+#include "files/data_file.h"
 #include "files/file_stream.h"
 #include "files/lzw_stream.h"
 #include "files/program_file.h"
@@ -93,8 +94,8 @@ class Appc : public harness::Headless<storetest::StoreTest> {
     files::LoadProgramFile();
   }
 
-  // APP.OVR behind the built-in menu block, loaded; then APP.WK1's values
-  // stored into their cells and a recalculation.
+  // APP.OVR behind the built-in menu block, loaded; then APP.WK1 through the
+  // data-file loader (a Get) and a recalculation.
   void load(bool withData = true) {
     Bytes file;
     auto header = shell::menuBlockHeader();
@@ -110,34 +111,13 @@ class Appc : public harness::Headless<storetest::StoreTest> {
     std::ofstream(path("APP.EXE"), std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
                                                           static_cast<std::streamsize>(file.size()));
     loadBound(path("APP.EXE"));
-    if (withData) applyDataFile(path("APP.WK1"));
+    if (withData) {
+      char dosName[platform::kDosPathMax];
+      ASSERT_EQ(platform::dosNameForHostPath(path("APP.WK1").c_str(), dosName), platform::kDosOk);
+      ASSERT_EQ(files::LoadDataFile(dosName, files::kLoadGet, nullptr), 0);
+    }
     formula::RequestFullRecalc();
     formula::Recalculate();
-  }
-
-  // The values of a plain data file, stored as typed input.
-  static void applyDataFile(const std::string& hostPath) {
-    Bytes f = readBytes(hostPath);
-    ASSERT_GE(f.size(), 6u);
-    ASSERT_EQ(get16(f.data()), 0);
-    for (std::size_t at = 0; at + 4 <= f.size();) {
-      int type = get16(f.data() + at), length = get16(f.data() + at + 2);
-      const std::uint8_t* d = f.data() + at + 4;
-      ASSERT_LE(at + 4 + static_cast<std::size_t>(length), f.size());
-      if (type >= 13 && type <= 15) {
-        int column = get16(d + 1) + 1, row = get16(d + 3) + 1;
-        if (type == 13) core::PushInteger(static_cast<std::int16_t>(get16(d + 5)));
-        if (type == 14) {
-          double v;
-          std::memcpy(&v, d + 5, 8);
-          core::PushReal(v);
-        }
-        if (type == 15) core::PushText(std::string(reinterpret_cast<const char*>(d + 6)));  // without the prefix
-        formula::StoreResult(column, row);
-      }
-      if (type == 1) break;
-      at += 4 + static_cast<std::size_t>(length);
-    }
   }
 
   // What the cell shows in its column of the single window.
@@ -206,9 +186,9 @@ TEST_F(Appc, LabelsKeepTheirAlignmentAndRepeatedLabelsBecomeOneRun) {
 TEST_F(Appc, InputCellsStylesWidthsAndNamesComeBack) {
   ASSERT_EQ(compile("[settings]\ncurrency = $\ncurrency-position = before\nprotect = on\n"
                     "[columns]\ndefault width=11 fixed:1\nA width=4\nC..D hidden\n"
-                    "[names]\nprice = B2\nTable = A5..B9\n"
+                    "[names]\nprice = B2\nTable = A5..B9\nEntries = C5..B*\n"
                     "[cells]\nB2 input fill=underscore currency:2 = 1250\nB3 input fill=period\n"
-                    "B4 input = Smith\nB5 formula = +PRICE*2\n")
+                    "B4 input = Smith\nB5 formula = +PRICE*2\nB6 input = @NA\nB7 input = @err\nB8 formula = +B6+1\n")
                 .exitCode,
             0);
   load();
@@ -216,6 +196,9 @@ TEST_F(Appc, InputCellsStylesWidthsAndNamesComeBack) {
   EXPECT_EQ(shown(2, 3), " ......... ") << "an empty input cell shows its fill";
   EXPECT_EQ(storetest::textAt(2, 4), "Smith");
   EXPECT_EQ(shown(2, 5), "    2500.0 ") << "the window default, fixed:1";
+  EXPECT_EQ(shown(2, 6), "        NA ") << "a starting value of @NA";
+  EXPECT_EQ(shown(2, 7), "       ERR ");
+  EXPECT_EQ(shown(2, 8), "        NA ") << "and a formula that reads it";
   EXPECT_EQ(flagsAt(2, 2) & store::kProtectedBit, 0) << "input cells are unprotected";
   EXPECT_NE(flagsAt(2, 5) & store::kProtectedBit, 0);
   EXPECT_EQ(styleAt(2, 2).attributes & display::attr::FillMask, display::attr::FillUnderscore);
@@ -227,6 +210,10 @@ TEST_F(Appc, InputCellsStylesWidthsAndNamesComeBack) {
   EXPECT_TRUE(display::gWorksheet.protectionOn);
   EXPECT_TRUE(nameIs("PRICE", {2, 2, 2, 2}));
   EXPECT_TRUE(nameIs("TABLE", {1, 5, 2, 9}));
+  // A name to the sheet's last row follows the sheet.
+  EXPECT_TRUE(nameIs("ENTRIES", {2, 5, 3, 32000}));
+  store::gCellStore.sheetLastRow = 500;
+  EXPECT_TRUE(nameIs("ENTRIES", {2, 5, 3, 500}));
 }
 
 TEST_F(Appc, EveryFormatChoiceByNameShowsAsTheRunTimeFormatsIt) {
@@ -309,11 +296,13 @@ TEST_F(Appc, SettingsGlobalSettingsStringsAndMenusReachTheRunTime) {
                     "ask-on-quit = no\nsave-program = no\ndata-extension = dat\ndata-compression = yes\n"
                     "recalc = manual\nprotect = off\nzero = label\nbell = off\nsave-mode = all\n"
                     "decimal-point = ,\nthousands-separator = .\ndate-mode = 2\nlabel-prefix = centre\nextent = H100\n"
+                    "fixed-top-rows = 3\n"
                     "[colours]\ncell = 17 70 07\nerror = 4F\n"
                     "[strings]\nhelp-file = LOAN.HLP\nzero-label = ^nil\nheader = Page #\n3 = third\n"
                     "[menus]\n/File/Save = never\n/Worksheet/Global/Protect/* = macro\n"
                     "[title]\n|{YELLOW}Welcome\n|\n|  line three\n"
-                    "[cells]\nA1 number fixed:2 = 0\nA2 number fixed:2 = 1234,5\n")
+                    "[cells]\nA1 number fixed:2 = 0\nA2 number fixed:2 = 1234,5\nA3 input fixed:3 = 1.234,5\n"
+                    "A4 input fixed:3 = 0,375\n")
                 .exitCode,
             0);
   load();
@@ -341,9 +330,12 @@ TEST_F(Appc, SettingsGlobalSettingsStringsAndMenusReachTheRunTime) {
   EXPECT_EQ(files::savedWord(core::SavedMember::DefaultLabelPrefix), '^');
   EXPECT_EQ(store::gCellStore.sheetLastColumn, 8);
   EXPECT_EQ(store::gCellStore.sheetLastRow, 100);
+  EXPECT_EQ(files::savedWord(core::SavedMember::FixedTopRows), 3) << "kept for the row commands";
   // Zero shows the zero label; the comma is the decimal point.
   EXPECT_EQ(shown(1, 1), "   nil   ");
   EXPECT_EQ(shown(1, 2), " 1234,50 ");
+  EXPECT_EQ(shown(1, 3), "1234,500 ") << "\".\" groups the thousands where it cannot be a decimal point";
+  EXPECT_EQ(shown(1, 4), "   0,375 ");
   EXPECT_EQ(std::string(files::gProgram.strings[core::savedstring::HelpFileName],
                         files::gProgram.stringLength[core::savedstring::HelpFileName]),
             "LOAN.HLP");
@@ -378,6 +370,39 @@ TEST_F(Appc, FileLinksBecomeLinkRecordsGroupedByFile) {
   EXPECT_EQ(link(101), "1,1 -> 2,1 |RATES.WK1");
   EXPECT_EQ(link(102), "3,7 -> 2,3 |RATES.WK1");
   EXPECT_TRUE(styleAt(2, 1).numberFormat & display::nf::Percent);
+}
+
+// Format words apply in the order written: one that a later word of its line
+// undoes is warned about, and the program file is written.
+TEST_F(Appc, AFormatWordThatALaterWordUndoesIsWarnedAbout) {
+  struct Case {
+    const char* line;
+    const char* warning;  // nullptr: no warning
+  } cases[] = {
+      {"[cells]\nA1 number credit-debit fixed:2 = -5\n",
+       "app.app:2: warning: format fixed:2 undoes credit-debit, written before it: write credit-debit after fixed:2"},
+      {"[cells]\nA1..A3 number blank-zero percent:1 = 0\n", "app.app:2: warning: format percent:1 undoes blank-zero"},
+      {"[cells]\nA1 input date:1 hidden = 1\n",
+       "app.app:2: warning: format hidden undoes date:1, written before it: only one of the two holds"},
+      {"[cells]\nA1 number fixed:1 fixed:1 = 1\n", "app.app:2: warning: format fixed:1 is written twice"},
+      {"[columns]\ndefault width=10 credit-debit comma:0\n", "app.app:2: warning: format comma:0 undoes credit-debit"},
+      {"[cells]\nA1 number fixed:2 credit-debit blank-zero point = -5\nA2 number plus-sign fixed:2 = 1\n", nullptr},
+  };
+  for (const Case& c : cases) {
+    Output out = compile(c.line);
+    EXPECT_EQ(out.exitCode, 0) << c.line << out.text;
+    if (c.warning == nullptr) {
+      EXPECT_EQ(out.text, "") << c.line;
+    } else {
+      EXPECT_NE(out.text.find(c.warning), std::string::npos) << c.line << "\ngot: " << out.text;
+      EXPECT_EQ(std::count(out.text.begin(), out.text.end(), '\n'), 1) << "one warning a line: " << out.text;
+    }
+  }
+  // As the warning says, the earlier word is lost.
+  ASSERT_EQ(compile("[cells]\nA1 number credit-debit fixed:2 = -5\n").exitCode, 0);
+  load(false);
+  formula::Recalculate();
+  EXPECT_EQ(shown(1, 1), "   -5.00 ");
 }
 
 // }====
@@ -606,6 +631,34 @@ TEST_F(Appc, BrokenSourcesAreReportedWithTheirLineAndNothingIsWritten) {
       {"[cells]\nB2..B3 formula = +B1+B32000\n", "app.app:2: copied to B3, a reference of the formula leaves the sheet"},
       {"[cells]\nA1 link = <<X.WK1>>\n", "app.app:2: \"<<X.WK1>>\" is not a link"},
       {"A1 number = 1\n", "app.app:1: a line outside any section"},
+      // A number that reads otherwise than an author who writes "." as the
+      // decimal point means, and punctuation that cannot tell.
+      {"[settings]\ndecimal-point = ,\nthousands-separator = .\n[cells]\nA1 number = 0.375\n",
+       "app.app:5: the number of A1, \"0.375\", reads as 375: with decimal-point = , the \".\" separates thousands "
+       "(write 375, or 0,375 for the fraction)"},
+      {"[settings]\ndecimal-point = ,\nthousands-separator = .\n[cells]\nB2 input = 12.500%\n",
+       "app.app:5: the starting value of B2, \"12.500%\", reads as 125"},
+      {"[settings]\ndecimal-point = ,\nthousands-separator = .\n[cells]\nA1 formula = +B1*1.125\n",
+       "app.app:5: the formula of A1 holds a number that reads otherwise than written"},
+      {"[settings]\ndecimal-point = ,\n[cells]\nA1 number = 1\n",
+       "app.app:2: the decimal point and the thousands separator are both \",\""},
+      {"[cells]\nA1 input = 12 Main Street\n",
+       "app.app:2: the starting value of A1, \"12 Main Street\", begins as a value does but is no number, nor @NA or @ERR"},
+      // Windows, tables and the texts of the screen.
+      {"[window 2]\ntitle-rows = 1\n", "app.app:1: window 2 comes from a split"},
+      {"[window 1]\nsplit = vertical C\n", "app.app:2: unknown window setting split (split and synchronised are window 2's)"},
+      {"[window 2]\nsplit = horizontal 40\n", "app.app:2: split: row 40 is not on window 1's screen as the application starts"},
+      {"[window 2]\nsplit = sideways\n", "app.app:2: window 2 split: \"sideways\" is not horizontal ROW"},
+      {"[window 1]\ntitle-rows = 1..30\n", "app.app:2: window 1's titles leave it no room for the rest of the sheet"},
+      {"[columns]\nB hidden\n[window 1]\ntitle-columns = A..C\n", "app.app:4: window 1's title columns hold a hidden column"},
+      {"[settings]\nextent = H20\n[window 1]\nmovement-area = A1..J5\n",
+       "app.app:4: window 1's movement area reaches outside the sheet, which ends at H20"},
+      {"[settings]\ntemplate-table = A1..C5\n", "app.app:2: the template table needs at least 4 columns"},
+      {"[settings]\ndrill-down-table = nowhere\n", "app.app:2: setting drill-down-table: \"nowhere\" is not a range"},
+      {"[strings]\nstatus = 0123456789012345678901234567890123456789012345678901234567890123456789012345678901\n",
+       "app.app:2: a text of the screen (strings 1 to 7) has at most 80 characters"},
+      {"[names]\nALL = A5..B*7\n", "app.app:2: \"A5..B*7\" is not a range"},
+      {"[settings]\nfixed-top-rows = 30\nextent = D20\n", "app.app:2: fixed-top-rows reaches below the sheet's last row"},
   };
   for (const Case& c : cases) {
     std::filesystem::remove(path("APP.OVR"));

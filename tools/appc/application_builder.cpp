@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,10 +19,13 @@
 #include "application_builder.h"
 #include "chain_order.h"
 #include "macro_check.h"
+#include "number_reading.h"
 #include "core/coding.h"
 #include "core/international_settings.h"
 #include "core/string_stack.h"
 #include "display/cell_entry.h"
+#include "display/entry_template.h"
+#include "display/pointer_movement.h"
 #include "display/screen_output.h"
 #include "display/value_format.h"
 #include "display/window_layout.h"
@@ -41,6 +45,7 @@
 #include "shell/menu_block.h"
 #include "shell/menu_tree.h"
 #include "shell/prompts.h"
+#include "shell/slash_menu.h"
 #include "shell/startup.h"
 #include "store/cell_store.h"
 #include "store/ranges.h"
@@ -135,6 +140,8 @@ class Builder {
     if (d_->errors != before) return false;
     linkChain();
     setLayout();
+    setWindows();
+    setTables();
     setSettingsBlock();
     setSavedState();
     built_->cells = static_cast<int>(app_.cells.size());
@@ -168,7 +175,7 @@ class Builder {
       }
     }
     for (const NameEntry& n : app_.names) {
-      if (outside(n.lastColumn, n.lastRow)) error(n.line, "range name " + n.name + " reaches outside the sheet, which ends at " + extent);
+      if (outside(n.lastColumn, n.lastRow == kToLastRow ? n.firstRow : n.lastRow)) error(n.line, "range name " + n.name + " reaches outside the sheet, which ends at " + extent);
     }
   }
 
@@ -269,11 +276,27 @@ class Builder {
     store::StoreText(text.data(), static_cast<int>(text.size()), rows > 1 ? rows : 0);
   }
 
-  // An input cell's starting value, read as a typed entry would be: a number,
-  // or else a label (with the default prefix when it has none).
+  // An input cell's starting value, decided as a typed entry is: a text that
+  // begins as a value does (a digit, + - . and so on) is a number, or @NA or
+  // @ERR; any other text is a label (with the default prefix when it has none).
   void noteInput(const CellEntry& c, const store::CellStyle& style) {
     if (!c.hasContent || c.content.empty()) return;
     InputValue v{c.column, c.row, InputValue::Kind::Real, 0, "", dataFormatByte(style, false)};
+    std::string where = "the starting value of " + AddressText(c.column, c.row);
+    if (!display::startsValue(c.content)) {
+      v.kind = InputValue::Kind::Label;
+      v.text = store::AlignmentOfPrefix(c.content[0]) >= 0 ? c.content : std::string(1, app_.labelPrefix) + c.content;
+      built_->inputs.push_back(v);
+      return;
+    }
+    std::string upperCase = c.content;
+    for (char& ch : upperCase) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    if (upperCase == "@NA" || upperCase == "@ERR") {
+      v.kind = upperCase == "@NA" ? InputValue::Kind::Na : InputValue::Kind::Err;
+      built_->inputs.push_back(v);
+      return;
+    }
+    if (!readsAsWritten(c, c.content, where)) return;
     core::PushText(c.content);
     formula::TextToNumber();
     std::int16_t kind = core::TopKind();
@@ -284,12 +307,33 @@ class Builder {
       v.number = core::TopLong();
     } else if (kind == core::kKindReal) {
       v.number = core::TopReal();
-    } else {
-      v.kind = InputValue::Kind::Label;
-      v.text = store::AlignmentOfPrefix(c.content[0]) >= 0 ? c.content : std::string(1, app_.labelPrefix) + c.content;
     }
     core::Pop();
+    if (kind != core::kKindInteger && kind != core::kKindLong && kind != core::kKindReal) {
+      error(c.line, where + ", \"" + c.content + "\", begins as a value does but is no number, nor @NA or @ERR (a label "
+                    "that begins so is written after its prefix: '" + c.content + ")");
+      return;
+    }
     built_->inputs.push_back(v);
+  }
+
+  // False, with the error, when a number of `text` reads otherwise than an
+  // author who writes "." as the decimal point means (0.375 as 375).
+  bool readsAsWritten(const CellEntry& c, const std::string& text, const std::string& where) {
+    std::string asRead;
+    if (!ReadsOtherwiseWithPoint(text, &asRead)) return true;
+    std::string point(1, app_.decimalPoint);
+    std::string why = "with decimal-point = " + point + " the \".\" separates thousands";
+    if (asRead.empty()) {
+      error(c.line, where + " holds a number that reads otherwise than written: " + why +
+                        " (0.375 is 375); write the decimal point as \"" + point + "\"");
+      return false;
+    }
+    std::string fraction = text;
+    for (char& ch : fraction) ch = ch == '.' ? app_.decimalPoint : ch;
+    error(c.line, where + ", \"" + text + "\", reads as " + asRead + ": " + why + " (write " + asRead + ", or " +
+                      fraction + " for the fraction)");
+    return false;
   }
 
   // ---- Formulas ------------------------------------------------------------------------
@@ -304,6 +348,8 @@ class Builder {
     for (const CellEntry& c : app_.cells) {
       if (c.kind != CellKind::Formula && c.kind != CellKind::Number) continue;
       int length = 0;
+      std::string where = (c.kind == CellKind::Number ? "the number of " : "the formula of ") + AddressText(c.column, c.row);
+      if (!readsAsWritten(c, c.content, where)) continue;
       if (c.kind == CellKind::Number) {
         length = constantCode(c, code);
       } else {
@@ -452,6 +498,109 @@ class Builder {
     }
   }
 
+  // ---- Windows ---------------------------------------------------------------------------
+  //
+  // Made as a user makes them, in the menu style the application loads with:
+  // each window's titles by the Titles command from the pointer, the split by
+  // the Window command with the pointer on its row or column in window 1 as
+  // the application starts. The program file keeps the split, titles and
+  // movement areas; the loader starts each window at its first row and column
+  // after its titles.
+
+  void setWindows() {
+    shell::UseMenuStyle(app_.pullDownMenus ? shell::MenuStyle::PullDown : shell::MenuStyle::CommandLine);
+    setWindow(0, app_.windows[0]);
+    if (app_.split != 0) {
+      makeSplit();
+      setWindow(2, app_.windows[1]);
+    }
+    display::gWindows.current = 1;
+  }
+
+  // The default, movement area and titles of a window slot.
+  void setWindow(int slot, const WindowEntry& e) {
+    display::WindowRecord& r = display::windowRecord(slot);
+    if (e.defaultWidth > 0) r.defaultColumnWidth = static_cast<std::int16_t>(e.defaultWidth);
+    for (const FormatStep& f : e.defaultFormats) {
+      r.defaultStyle = display::applyFormatChoice(f.choice, f.decimals, r.defaultStyle, false);
+    }
+    std::string window = "window " + std::to_string(slot == 2 ? 2 : 1);
+    if (e.areaLine > 0) {
+      if (e.areaFirstColumn == 0) {
+        r.movementArea = display::wholeSheetArea();
+      } else if (e.areaLastColumn > app_.lastColumn || e.areaLastRow > app_.lastRow) {
+        return error(e.areaLine, window + "'s movement area reaches outside the sheet, which ends at " +
+                                     AddressText(app_.lastColumn, app_.lastRow));
+      } else {
+        r.movementArea = {static_cast<std::int16_t>(e.areaFirstColumn), static_cast<std::int16_t>(e.areaFirstRow),
+                          static_cast<std::int16_t>(e.areaLastColumn), static_cast<std::int16_t>(e.areaLastRow)};
+      }
+    }
+    // The window starts where the loader starts it: after its titles, or at
+    // its movement area's corner. Window 2 keeps the titles the split gave it
+    // unless its section writes its own.
+    if (e.titlesLine == 0) {
+      if (r.titleRows == 0) r.firstRow = r.movementArea.firstRow;
+      if (r.titleColumns == 0) r.firstColumn = r.movementArea.firstColumn;
+      return;
+    }
+    r.titleRows = r.titleColumns = 0;
+    r.firstRow = r.movementArea.firstRow;
+    r.firstColumn = r.movementArea.firstColumn;
+    if (e.titleFirstRow + e.titleRows - 1 > app_.lastRow || e.titleFirstColumn + e.titleColumns - 1 > app_.lastColumn) {
+      return error(e.titlesLine, window + "'s titles reach outside the sheet");
+    }
+    if (e.titleRows > 0) r.firstRow = static_cast<std::int16_t>(e.titleFirstRow);
+    if (e.titleColumns > 0) r.firstColumn = static_cast<std::int16_t>(e.titleFirstColumn);
+    display::gWindows.current = slot == 2 ? 2 : 1;
+    display::gWorksheet.pointerColumn = static_cast<std::int16_t>(r.firstColumn + e.titleColumns);
+    display::gWorksheet.pointerRow = static_cast<std::int16_t>(r.firstRow + e.titleRows);
+    display::CommandOutcome outcome = display::titlesFromPointer(e.titleRows, e.titleColumns);
+    if (outcome == display::CommandOutcome::HiddenInTitles) {
+      error(e.titlesLine, window + "'s title columns hold a hidden column");
+    } else if (outcome != display::CommandOutcome::Done) {
+      error(e.titlesLine, window + "'s titles leave it no room for the rest of the sheet");
+    }
+  }
+
+  // The Window command with the pointer where window 2 begins.
+  void makeSplit() {
+    const display::WindowRecord& r = display::windowRecord(0);
+    bool below = app_.split == 1;
+    int column = below ? r.firstColumn : app_.splitAt, row = below ? app_.splitAt : r.firstRow;
+    int y = 0, x = 0;
+    display::placeWindowColumns(0);
+    std::string letters = AddressText(column, 1);
+    letters.pop_back();
+    std::string where = below ? "row " + std::to_string(row) : "column " + letters;
+    if (!display::cellOnScreen(0, column, row, &y, &x)) {
+      return error(app_.splitLine, "split: " + where + " is not on window 1's screen as the application starts");
+    }
+    display::gWorksheet.pointerColumn = static_cast<std::int16_t>(column);
+    display::gWorksheet.pointerRow = static_cast<std::int16_t>(row);
+    if (display::windowCommand(below ? 1 : 2) != display::CommandOutcome::Done) {
+      return error(app_.splitLine, "split: at " + where + " window 1 or window 2 would have no room");
+    }
+    display::gWindows.synchronised = app_.synchronised;
+  }
+
+  // The template and drill-down tables, as {TEMPLATETABLE} and {DRILLDOWN} set them.
+  void setTables() {
+    auto table = [&](const int* t, int columns, const char* what) {
+      store::RangeAddress r{static_cast<std::int16_t>(t[0]), static_cast<std::int16_t>(t[1]),
+                            static_cast<std::int16_t>(t[2]), static_cast<std::int16_t>(t[3])};
+      if (r.firstColumn == 0) return r;
+      if (r.lastColumn > app_.lastColumn || r.lastRow > app_.lastRow) {
+        error(app_.tablesLine, std::string(what) + " reaches outside the sheet");
+      } else if (r.lastColumn - r.firstColumn + 1 < columns) {
+        error(app_.tablesLine, std::string(what) + " needs at least " + std::to_string(columns) + " columns");
+      }
+      return r;
+    };
+    display::gTemplate.table = table(app_.templateTable, 4, "the template table");
+    macro::gMacro.drillTable = table(app_.drillTable, 2, "the drill-down table");
+  }
+
   void setSettingsBlock() {
     std::uint8_t* s = files::gProgram.settings;
     namespace st = files::settings;
@@ -493,6 +642,20 @@ class Builder {
     macro::gMacro.escapeLock = app_.escapeLock;
     macro::gMacro.slashLock = app_.slashLock;
     display::gCellEntry.defaultPrefix = app_.labelPrefix;
+    display::gCellEntry.inCellEditing = app_.inCellEditing;
+    if (app_.fixedTopRows > app_.lastRow) error(app_.fixedTopRowsLine, "fixed-top-rows reaches below the sheet's last row");
+    files::setSavedWord(core::SavedMember::FixedTopRows, app_.fixedTopRows);
+    // The texts of the screen: the panel title laid out as {SETTITLE} lays it
+    // out, the border and status texts as written (laid out when drawn).
+    char* texts[core::savedstring::ScreenTextCount] = {
+        display::gWorksheet.panelTitle,    display::gWorksheet.borderText[0], display::gWorksheet.borderText[1],
+        display::gWorksheet.bottomLine[0], display::gWorksheet.bottomLine[1], display::gWorksheet.bottomLine[2],
+        display::gWorksheet.bottomLine[3]};
+    for (int i = 0; i < core::savedstring::ScreenTextCount; ++i) {
+      std::string text = app_.strings[static_cast<std::size_t>(core::savedstring::FirstScreenText + i)];
+      if (i == 0 && !text.empty()) text = display::expandLineCodes(text, display::gScreen.geometry.lastColumn);
+      std::snprintf(texts[i], display::kPanelLineMax + 1, "%s", text.c_str());
+    }
 
     files::ProgramFileState& p = files::gProgram;
     for (int i = 0; i < kStrings; ++i) {

@@ -18,7 +18,7 @@ namespace appc {
 // The starting value of an input cell, for the data file.
 struct InputValue {
   int column, row;
-  enum class Kind : std::uint8_t { Integer, Real, Label } kind;
+  enum class Kind : std::uint8_t { Integer, Real, Label, Na, Err } kind;
   double number;        // Integer and Real
   std::string text;     // Label: with its prefix character
   std::uint8_t format;  // the data file's format byte for the cell's style

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <utility>
 
+#include "core/saved_state.h"
 #include "display/value_format.h"
 #include "platform/cp437.h"
 #include "shell/menu_block.h"
@@ -322,7 +323,7 @@ bool moveReferences(std::string_view text, int dc, int dr, std::string* out) {
 
 // {==== Sections ===============================================================================
 
-enum class Section { None, Settings, Colours, Title, Columns, Names, Strings, Menus, Cells, Macros, MacroMenu };
+enum class Section { None, Settings, Colours, Title, Columns, Window, Names, Strings, Menus, Cells, Macros, MacroMenu };
 
 struct SectionName {
   std::string_view name;
@@ -352,6 +353,8 @@ constexpr StringName kStringNames[] = {
     {"recalc-order", 11}, {"bold", 13},          {"normal", 14},        {"setup", 15},
     {"footer", 16},       {"header", 17},        {"default-setup", 18}, {"header-setup", 19},
     {"footer-setup", 20}, {"body-setup", 21},    {"help-file", 22},     {"zero-label", 23},
+    {"panel-title", 0},   {"border", 1},         {"border-2", 2},       {"status", 3},
+    {"status-alt", 4},    {"status-ctrl", 5},    {"status-shift", 6},
 };
 
 // The colours a title line may begin with, as the loader knows them.
@@ -383,6 +386,7 @@ class Reader {
       case Section::Settings: readSetting(text); break;
       case Section::Colours: readColour(text); break;
       case Section::Columns: readColumn(text); break;
+      case Section::Window: readWindow(text); break;
       case Section::Names: readName(text); break;
       case Section::Strings: readString(text); break;
       case Section::Menus: readMenu(text); break;
@@ -393,8 +397,20 @@ class Reader {
     }
   }
 
-  // The end of the source: the last macro or menu block is complete.
-  void finish() { finishBlock(); }
+  // The end of the source: the last macro or menu block is complete, and the
+  // settings that go together agree.
+  void finish() {
+    finishBlock();
+    if (app_->windows[1].line > 0 && app_->split == 0) {
+      d_->error(app_->windows[1].line, "window 2 comes from a split: write split = horizontal ROW or vertical COLUMN");
+    }
+    if (app_->decimalPoint == app_->thousandsSeparator) {
+      std::string c(1, app_->decimalPoint);
+      d_->error(punctuationLine_, "the decimal point and the thousands separator are both \"" + c +
+                                      "\": a number could not tell its fraction from its thousands (set thousands-separator "
+                                      "to another character, blank or none)");
+    }
+  }
 
  private:
   void error(const std::string& text) { d_->error(line_, text); }
@@ -416,6 +432,13 @@ class Reader {
       openMacroMenu(inside.substr(5));
       return;
     }
+    if (name == "window 1" || name == "window 2") {
+      section_ = Section::Window;
+      skipUnknown_ = false;
+      window_ = name.back() - '1';
+      if (app_->windows[static_cast<std::size_t>(window_)].line == 0) app_->windows[static_cast<std::size_t>(window_)].line = line_;
+      return;
+    }
     for (const SectionName& s : kSections) {
       if (s.name == name) {
         section_ = s.section;
@@ -423,8 +446,8 @@ class Reader {
         return;
       }
     }
-    error("unknown section [" + name + "]; the sections are [settings] [colours] [title] [columns] [names] "
-          "[strings] [menus] [cells] [macros] [menu NAME at CELL]");
+    error("unknown section [" + name + "]; the sections are [settings] [colours] [title] [columns] [window 1] "
+          "[window 2] [names] [strings] [menus] [cells] [macros] [menu NAME at CELL]");
     section_ = Section::None;
     skipUnknown_ = true;
   }
@@ -525,14 +548,29 @@ class Reader {
       choose({{"input", 0}, {"both", 1}, {"all", -1}}, &app_->saveMode);
     } else if (key == "combine") {
       choose({{"copy", 0}, {"add", 1}, {"subtract", -1}}, &app_->combineMode);
+    } else if (key == "fixed-top-rows") {
+      if (!parseNumber(value, 0, store::kMaxSheetRows, &app_->fixedTopRows)) return bad("a number of rows, 0 to 32000");
+      app_->fixedTopRowsLine = line_;
+    } else if (key == "in-cell-editing") {
+      if (!parseSwitch(value, &app_->inCellEditing)) bad("yes or no");
+    } else if (key == "template-table" || key == "drill-down-table") {
+      Rect r{};
+      int* table = key == "template-table" ? app_->templateTable : app_->drillTable;
+      if (v == "none") {
+        r = {0, 0, 0, 0};
+      } else if (!parseRange(value, &r)) {
+        return bad("a range such as A50..D60, or none");
+      }
+      table[0] = r.firstColumn, table[1] = r.firstRow, table[2] = r.lastColumn, table[3] = r.lastRow;
+      app_->tablesLine = line_;
     } else if (key == "escape-lock") {
       if (!parseSwitch(value, &app_->escapeLock)) bad("on or off");
     } else if (key == "slash-lock") {
       if (!parseSwitch(value, &app_->slashLock)) bad("on or off");
     } else if (key == "decimal-point") {
-      character(&app_->decimalPoint, false);
+      if (character(&app_->decimalPoint, false)) punctuationLine_ = line_;
     } else if (key == "thousands-separator") {
-      character(&app_->thousandsSeparator, true);
+      if (character(&app_->thousandsSeparator, true)) punctuationLine_ = line_;
     } else if (key == "currency") {
       std::string c = toCodePage(value);
       if (v == "none") {
@@ -646,6 +684,8 @@ class Reader {
     std::vector<std::string_view> w = words(text);
     bool isDefault = lower(w[0]) == "default";
     ColumnEntry entry{line_, 0, 0, -1, false};
+    std::vector<FormatStep> formats;
+    std::vector<std::string> formatWords;
     if (!isDefault && !parseColumns(w[0], &entry.first, &entry.last)) {
       return error("\"" + std::string(w[0]) + "\" is not a column (A to IV) or columns (B..E), nor default");
     }
@@ -661,7 +701,8 @@ class Reader {
         entry.hidden = true;
       } else if (f != 0 && isDefault) {
         if (f < 0) return error("bad format " + option);
-        app_->defaultFormats.push_back(step);
+        formats.push_back(step);
+        formatWords.push_back(option);
       } else if (f != 0) {
         return error("a column has no format of its own: give the format to its cells, or to the default line");
       } else {
@@ -670,18 +711,171 @@ class Reader {
     }
     if (isDefault) {
       if (entry.width > 0) app_->defaultWidth = entry.width;
+      warnUndoneFormats(formats, formatWords, {0, display::fk::General, display::nf::DropZeros}, false);
+      app_->defaultFormats.insert(app_->defaultFormats.end(), formats.begin(), formats.end());
       return;
     }
     app_->columns.push_back(entry);
   }
 
+  // A format word whose effect a later word of the same line undoes, as
+  // fixed:2 undoes credit-debit before it: the words apply in the order
+  // written, and the earlier one is lost. Each such pair is warned about.
+  void warnUndoneFormats(const std::vector<FormatStep>& steps, const std::vector<std::string>& words,
+                         store::CellStyle start, bool rangeMode) {
+    auto styleOf = [&](const std::vector<std::size_t>& order) {
+      store::CellStyle s = start;
+      for (std::size_t k : order) s = display::applyFormatChoice(steps[k].choice, steps[k].decimals, s, rangeMode);
+      return s;
+    };
+    // The words 0 .. last in their order, without `left` and with `moved` after `last`.
+    auto order = [](std::size_t last, std::size_t left, std::size_t moved) {
+      std::vector<std::size_t> o;
+      for (std::size_t k = 0; k <= last; ++k) {
+        if (k != left && k != moved) o.push_back(k);
+      }
+      if (moved <= last) o.push_back(moved);
+      return o;
+    };
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    auto same = [](const store::CellStyle& a, const store::CellStyle& b) {
+      return a.attributes == b.attributes && a.formatKind == b.formatKind && a.numberFormat == b.numberFormat;
+    };
+    for (std::size_t j = 0; j < steps.size(); ++j) {
+      if (same(styleOf(order(j, kNone, kNone)), styleOf(order(j, j, kNone)))) continue;  // it changed nothing
+      for (std::size_t k = j + 1; k < steps.size(); ++k) {
+        if (!same(styleOf(order(k, kNone, kNone)), styleOf(order(k, j, kNone)))) continue;
+        std::string text;
+        if (words[k] == words[j]) {
+          text = "format " + words[j] + " is written twice";
+        } else if (same(styleOf(order(k, kNone, j)), styleOf(order(k, k, kNone)))) {
+          text = "format " + words[k] + " undoes " + words[j] + ", written before it: only one of the two holds";
+        } else {
+          text = "format " + words[k] + " undoes " + words[j] + ", written before it: write " + words[j] + " after " +
+                 words[k];
+        }
+        d_->warning(line_, text);
+        break;
+      }
+    }
+  }
+
+  // ---- [window 1], [window 2] -----------------------------------------------------
+
+  // Rows "3" or "1..3", columns "A" or "A..B": a count and the first.
+  static bool parseRowSpan(std::string_view s, int* count, int* first) {
+    std::size_t dot = s.find('.');
+    int a = 0, b = 0;
+    if (!parseNumber(s.substr(0, dot), 1, store::kMaxSheetRows, &a)) return false;
+    b = a;
+    if (dot != std::string_view::npos) {
+      std::size_t after = dot;
+      while (after < s.size() && s[after] == '.') ++after;
+      if (!parseNumber(s.substr(after), 1, store::kMaxSheetRows, &b)) return false;
+    }
+    *first = std::min(a, b);
+    *count = std::max(a, b) - *first + 1;
+    return true;
+  }
+
+  void readWindow(std::string_view text) {
+    std::string_view keyText, value;
+    if (!splitAssignment(text, &keyText, &value)) return error("a window setting is written KEY = VALUE");
+    std::string key = lower(keyText), v = lower(value);
+    WindowEntry& w = app_->windows[static_cast<std::size_t>(window_)];
+    auto bad = [&](const char* expected) { error("window " + std::to_string(window_ + 1) + " " + key + ": \"" +
+                                                 std::string(value) + "\" is not " + expected); };
+    if (key == "title-rows") {
+      if (v == "none") {
+        w.titleRows = w.titleFirstRow = 0;
+      } else if (!parseRowSpan(value, &w.titleRows, &w.titleFirstRow)) {
+        return bad("rows such as 1..3, or none");
+      }
+      w.titlesLine = line_;
+    } else if (key == "title-columns") {
+      int first = 0, last = 0;
+      if (v == "none") {
+        w.titleColumns = w.titleFirstColumn = 0;
+      } else if (!parseColumns(value, &first, &last)) {
+        return bad("columns such as A..B, or none");
+      } else {
+        w.titleFirstColumn = first;
+        w.titleColumns = last - first + 1;
+      }
+      w.titlesLine = line_;
+    } else if (key == "movement-area") {
+      Rect r{};
+      if (v == "none") {
+        r = {0, 0, 0, 0};
+      } else if (!parseRange(value, &r)) {
+        return bad("a range such as A1..H40, or none");
+      }
+      w.areaFirstColumn = r.firstColumn, w.areaFirstRow = r.firstRow, w.areaLastColumn = r.lastColumn,
+      w.areaLastRow = r.lastRow;
+      w.areaLine = line_;
+    } else if (key == "default") {
+      std::vector<FormatStep> formats;
+      std::vector<std::string> formatWords;
+      for (std::string_view word : words(value)) {
+        std::string option = lower(word);
+        FormatStep step{};
+        int f = parseFormat(option, &step);
+        if (option.rfind("width=", 0) == 0) {
+          if (!parseNumber(std::string_view(option).substr(6), 1, 240, &w.defaultWidth)) {
+            return error("a window's default width is 1 to 240");
+          }
+        } else if (f > 0) {
+          formats.push_back(step);
+          formatWords.push_back(option);
+        } else {
+          return error(f < 0 ? "bad format " + option : "a window's default is width=N and format words, not " + option);
+        }
+      }
+      warnUndoneFormats(formats, formatWords, {0, display::fk::General, display::nf::DropZeros}, false);
+      w.defaultFormats.insert(w.defaultFormats.end(), formats.begin(), formats.end());
+    } else if (key == "split" && window_ == 1) {
+      std::vector<std::string_view> parts = words(value);
+      int at = 0, last = 0;
+      std::string how = parts.size() == 2 ? lower(parts[0]) : "";
+      if (how == "horizontal" && parseNumber(parts[1], 2, store::kMaxSheetRows, &at)) {
+        app_->split = 1;
+      } else if (how == "vertical" && parseColumns(parts[1], &at, &last) && at == last && at > 1) {
+        app_->split = 2;
+      } else {
+        return bad("horizontal ROW (window 2 below window 1, from that row) or vertical COLUMN (right of it, from "
+                   "that column)");
+      }
+      app_->splitAt = at;
+      app_->splitLine = line_;
+    } else if (key == "synchronised" && window_ == 1) {
+      if (!parseSwitch(value, &app_->synchronised)) bad("yes or no");
+    } else {
+      error("unknown window setting " + key + (window_ == 0 ? " (split and synchronised are window 2's)" : ""));
+    }
+  }
+
   // ---- [names] -------------------------------------------------------------------
 
+  // "NAME = RANGE"; a last cell's row written "*" (A16..E*) is the sheet's
+  // last row, which the name follows as the sheet grows.
   void readName(std::string_view text) {
     std::string_view key, value;
     if (!splitAssignment(text, &key, &value)) return error("a range name is written NAME = RANGE");
     Rect r{};
-    if (!parseRange(value, &r)) return error("\"" + std::string(value) + "\" is not a range such as B5 or A10..E20");
+    std::size_t dot = value.find('.');
+    bool ok = false;
+    if (dot != std::string_view::npos && value.back() == '*') {
+      std::size_t after = dot;
+      while (after < value.size() && value[after] == '.') ++after;
+      std::string_view last = value.substr(after, value.size() - after - 1);
+      if (!last.empty() && last[0] == '$') last.remove_prefix(1);
+      int column = 0, row = 0, lastColumn = 0, same = 0;
+      ok = parseCell(value.substr(0, dot), &column, &row) && parseColumns(last, &lastColumn, &same) && lastColumn == same;
+      r = {std::min(column, lastColumn), row, std::max(column, lastColumn), kToLastRow};
+    } else {
+      ok = parseRange(value, &r);
+    }
+    if (!ok) return error("\"" + std::string(value) + "\" is not a range such as B5, A10..E20 or A10..E* (to the sheet's last row)");
     addName(key, r);
   }
 
@@ -716,6 +910,10 @@ class Reader {
     if (index < 0) return error("unknown saved string " + std::string(key) + " (a name such as header, or 1 to 24)");
     std::string t = toCodePage(value);
     if (t.size() > 240) return error("a saved string has at most 240 characters");
+    if (index >= core::savedstring::FirstScreenText &&
+        index < core::savedstring::FirstScreenText + core::savedstring::ScreenTextCount && t.size() > 80) {
+      return error("a text of the screen (strings 1 to 7) has at most 80 characters");
+    }
     app_->strings[static_cast<std::size_t>(index)] = t;
   }
 
@@ -990,6 +1188,7 @@ class Reader {
     } else {
       return error("unknown cell kind " + std::string(w[1]) + " (label, number, input, formula, link)");
     }
+    std::vector<std::string> formatWords;
     for (std::size_t k = 2; k < w.size(); ++k) {
       std::string option = lower(w[k]);
       FormatStep step{};
@@ -997,6 +1196,7 @@ class Reader {
       if (f < 0) return error("bad format " + option + " (fixed:N, currency:N, date:1..5, time:1..4 ...)");
       if (f > 0 && cell.kind != CellKind::Label) {
         cell.formats.push_back(step);
+        formatWords.push_back(option);
       } else if (option.rfind("fill=", 0) == 0 && cell.kind == CellKind::Input) {
         std::string fill = option.substr(5);
         if (fill == "blank") {
@@ -1005,8 +1205,10 @@ class Reader {
           cell.fill = display::attr::FillUnderscore;
         } else if (fill == "period") {
           cell.fill = display::attr::FillPeriod;
+        } else if (fill == "none") {
+          cell.fill = 0;
         } else {
-          return error("an input fill is blank, underscore or period");
+          return error("an input fill is blank, underscore, period or none");
         }
       } else if (option == "highlight") {
         cell.highlight = true;
@@ -1027,6 +1229,7 @@ class Reader {
     if (!hasContent && cell.kind != CellKind::Input) {
       return error("a " + kind + " cell needs its content after \" = \"");
     }
+    warnUndoneFormats(cell.formats, formatWords, {0, display::fk::FollowDefault, 0}, true);
     std::string body = toCodePage(content);
     if (body.size() > 240) return error("a cell's content has at most 240 characters");
     for (int row = r.firstRow; row <= r.lastRow; ++row) {
@@ -1052,6 +1255,8 @@ class Reader {
   Section section_ = Section::None;
   bool skipUnknown_ = false;
   int line_ = 0;
+  int punctuationLine_ = 0;     // the last line that set the decimal point or the thousands separator
+  int window_ = 0;              // the [window N] section being read: 0 or 1
   std::map<std::pair<int, int>, int> defined_;  // cell -> the line that defined it
   static constexpr int kBrokenHeader = -2;
   int macro_ = -1;              // the macro being written (app_->macros); -1 none, or

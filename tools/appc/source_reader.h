@@ -7,6 +7,7 @@
 //   [colours]   SLOT = CC BB MM                one attribute slot of the three tables
 //   [title]     |TEXT                          the title screen, up to 25 lines
 //   [columns]   default|COL[..COL] options     widths, hidden columns, window defaults
+//   [window N]  key = value                    window 1 or 2: split, titles, movement area, default
 //   [names]     NAME = RANGE                   range names
 //   [strings]   NAME|NUMBER = TEXT             the 24 saved strings
 //   [menus]     /Menu/Item = always|never|macro  the menu availability table
@@ -60,7 +61,8 @@ struct CellEntry {
   std::string content;               // after "=", code page 437 (a formula already moved)
   bool hasContent;                   // an "=" was there
   std::vector<FormatStep> formats;   // in the order written
-  int fill;                          // input fill attribute bits (display attr::Fill...)
+  int fill;                          // input fill attribute bits (display attr::Fill...); 0: an
+                                     //   unprotected cell that is no input cell
   bool unprotected;                  // input cells, and formulas marked "unprotected"
   bool highlight;                    // the colour slot of highlighted cells
   bool tabStop;
@@ -77,10 +79,12 @@ struct ColumnEntry {
   bool hidden;
 };
 
+constexpr int kToLastRow = -1;  // a range name's last row: the sheet's last row, whatever it is
+
 struct NameEntry {
   int line;
   std::string name;  // upper case
-  int firstColumn, firstRow, lastColumn, lastRow;
+  int firstColumn, firstRow, lastColumn, lastRow;  // lastRow may be kToLastRow
 };
 
 // A macro's column of label cells: a macro of [macros], or the macro of an
@@ -99,6 +103,18 @@ struct MacroMenuEntry {
   std::string name;      // upper case; a range name of the first item's cell
   int column, row;
   int items;
+};
+
+// A window of [window 1] or [window 2]: what its section says.
+struct WindowEntry {
+  int line = 0;                          // of its section's header; 0: not written
+  int titleRows = 0, titleFirstRow = 0;  // frozen rows: how many, from which
+  int titleColumns = 0, titleFirstColumn = 0;
+  int titlesLine = 0;                    // where the titles were set
+  int areaFirstColumn = 0, areaFirstRow = 0, areaLastColumn = 0, areaLastRow = 0;  // 0: the sheet
+  int areaLine = 0;
+  int defaultWidth = -1;                 // -1: the [columns] default
+  std::vector<FormatStep> defaultFormats;  // applied after those of [columns]
 };
 
 struct MenuSetting {
@@ -146,6 +162,11 @@ struct Application {
   int saveMode = 0;                  // 0 input, 1 both, -1 all
   int combineMode = 0;               // 0 copy, 1 add, -1 subtract
   bool escapeLock = false, slashLock = false;
+  bool inCellEditing = false;
+  int fixedTopRows = 0, fixedTopRowsLine = 0;
+  int templateTable[4] = {};         // first column, first row, last column, last row; 0: none
+  int drillTable[4] = {};
+  int tablesLine = 0;                // where the last table was set
   char decimalPoint = '.', thousandsSeparator = ',', currency = 0;
   bool currencyBefore = false, parentheses = false;
   int dateMode = 1, timeMode = 1;
@@ -153,6 +174,11 @@ struct Application {
   int defaultWidth = 9;
   std::vector<FormatStep> defaultFormats;
   std::vector<ColumnEntry> columns;
+  std::array<WindowEntry, 2> windows;  // window 1 (the one window), window 2
+  int split = 0;                     // window 2: 0 none, 1 below window 1, 2 right of it
+  int splitAt = 0;                   // the sheet row or column where window 2 begins
+  int splitLine = 0;
+  bool synchronised = false;
   // Texts.
   std::vector<std::string> title;    // raw lines, colour names kept
   std::array<std::string, kStrings> strings{};

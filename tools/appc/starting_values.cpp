@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "files/data_file.h"
 #include "files/data_file_writer.h"
 
 namespace appc {
@@ -24,6 +25,8 @@ std::vector<std::uint8_t> DataFileBytes(const std::vector<InputValue>& values) {
       case InputValue::Kind::Integer: w.integer(v.column - 1, v.row - 1, static_cast<std::int16_t>(v.number)); break;
       case InputValue::Kind::Real: w.number(v.column - 1, v.row - 1, v.number); break;
       case InputValue::Kind::Label: w.label(v.column - 1, v.row - 1, v.text); break;
+      case InputValue::Kind::Na: w.numberBits(v.column - 1, v.row - 1, files::kNaBits); break;
+      case InputValue::Kind::Err: w.numberBits(v.column - 1, v.row - 1, files::kErrBits); break;
     }
   }
   return w.end().bytes();

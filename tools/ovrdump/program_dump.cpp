@@ -114,6 +114,32 @@ void dumpSavedState(const std::uint8_t* image) {
     line("window " + std::to_string(win) + " default", "width " + std::to_string(get16(d)) + ", " +
                                                          describeStyle(get16(d + 2), get16(d + 4), get16(d + 6)));
   }
+  // The windows: the split, then each slot's titles and movement area.
+  const std::uint8_t* win = member(image, M::Windows);
+  int split = static_cast<std::int16_t>(get16(win)), edge = static_cast<std::int16_t>(get16(win + 2));
+  line("windows", (split == 1   ? "one above the other, window 1 to screen row " + std::to_string(edge)
+                   : split == 2 ? "side by side, window 2 from screen column " + std::to_string(edge)
+                                : std::string("one")) +
+                      (get16(win + 4) != 0 ? ", synchronised" : ""));
+  auto range = [](const std::uint8_t* r) {
+    int c1 = static_cast<std::int16_t>(get16(r)), r1 = static_cast<std::int16_t>(get16(r + 2));
+    int c2 = static_cast<std::int16_t>(get16(r + 4)), r2 = static_cast<std::int16_t>(get16(r + 6));
+    return c1 >= 1 && c1 <= 256 && c2 >= 1 && c2 <= 256 && r1 >= 1 && r2 >= 1 ? address(c1, r1) + ".." + address(c2, r2)
+                                                                              : std::string("(none)");
+  };
+  for (int slot = 0; slot < 3; ++slot) {
+    const std::uint8_t* d = win + 6 + 16 * slot;
+    int rows = static_cast<std::int16_t>(get16(d)), columns = static_cast<std::int16_t>(get16(d + 4));
+    std::string titles = rows > 0 ? std::to_string(rows) + " rows from " + std::to_string(get16(d + 2)) : "no rows";
+    titles += columns > 0 ? ", " + std::to_string(columns) + " columns from " + std::to_string(get16(d + 6)) : ", no columns";
+    line("window " + std::to_string(slot) + " titles", titles + "; movement area " + range(d + 8));
+  }
+  line("template table", range(member(image, M::TemplateTable)));
+  line("drill-down table", range(member(image, M::DrillTable)));
+  line("in-cell editing", std::to_string(w(M::InCellEditing)));
+  line("fixed top rows", std::to_string(w(M::FixedTopRows)));
+  line("screen texts", hex(get16(member(image, M::ScreenTexts)), 2) +
+                           " (strings 1 to 7: panel title, border 1, border 2, status, Alt, Ctrl, Shift)");
   std::string widths, hidden;
   const std::uint8_t* width = member(image, M::ColumnWidths);
   const std::uint8_t* hiddenBits = member(image, M::HiddenColumns);
