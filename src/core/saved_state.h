@@ -54,6 +54,7 @@ enum class SavedMember : std::uint8_t {
   InCellEditing,
   ScreenTexts,
   FixedTopRows,
+  OwnMembersMark,
   CombineMode,
   LastLinkRow,
   MenuAvailability,
@@ -113,6 +114,8 @@ constexpr SavedSpan kSavedLayout[] = {
                                                                 //   the screen (display/worksheet_display.h)
     {SavedMember::FixedTopRows,           5810,     2, false},  // rows 1 to N may not be inserted or deleted; kept
                                                                 //   for the row commands, which are not built yet
+    {SavedMember::OwnMembersMark,         5812,     2, true},   // kOwnMembersMark when the members above, from
+                                                                //   5736, were written by this run-time or appc
     {SavedMember::CombineMode,            6246,     2, true},   // 0 copy, 1 add, -1 subtract
     {SavedMember::LastLinkRow,            6248,     2, false},  // last row of the file links, 0: none
     {SavedMember::MenuAvailability,       6250,   600, true},   // a byte a menu entry: 0 macro, 1 always, 2 never
@@ -121,6 +124,17 @@ constexpr SavedSpan kSavedLayout[] = {
 };
 
 constexpr const SavedSpan& savedSpan(SavedMember member) { return kSavedLayout[static_cast<int>(member)]; }
+
+// The room from 5736 to 5883 holds members of this run-time's own. An
+// application made by another program may hold anything there, so they are
+// read only from an image that carries the mark its writers put there.
+constexpr int kOwnRoomFirst = 5736;
+constexpr int kOwnRoomEnd = 5884;
+constexpr std::uint16_t kOwnMembersMark = 0x5552;  // "RU"
+constexpr bool isOwnMember(SavedMember member) {
+  return member != SavedMember::OwnMembersMark && savedSpan(member).offset >= kOwnRoomFirst &&
+         savedSpan(member).offset < kOwnRoomEnd;
+}
 constexpr int savedOffset(SavedMember member) { return savedSpan(member).offset; }
 constexpr int savedSize(SavedMember member) { return savedSpan(member).size; }
 

@@ -219,9 +219,19 @@ void readSavedState(Stream* stream) {
   finishStream();
 }
 
+// The mark of this run-time's own members: loading reads it before the
+// fields (ApplySavedState), gathering writes it.
+bool loadOwnMark(std::span<const std::uint8_t>, core::SavedStrings) { return true; }
+void saveOwnMark(std::span<std::uint8_t> member, core::SavedStrings) { put16(member.data(), core::kOwnMembersMark); }
+constexpr core::SavedField kProgramFileFields[] = {
+    core::customField<core::SavedMember::OwnMembersMark>(loadOwnMark, saveOwnMark),
+};
+std::span<const core::SavedField> programFileSavedFields() { return kProgramFileFields; }
+
 // Every part that holds members of the image, in the order loading walks
 // them (the order matters only for which damaged member is met first).
 constexpr SavedFieldTable kSavedFieldTables[] = {
+    programFileSavedFields,           // the mark of the run-time's own members
     store::rangeSavedFields,          // range-name count
     store::cellStoreSavedFields,      // ColumnTable, StyleTable, sheet extent
     shell::promptSavedFields,         // bell
@@ -330,8 +340,10 @@ void setSavedWord(core::SavedMember member, int value) {
 std::span<const SavedFieldTable> savedFieldTables() { return kSavedFieldTables; }
 
 bool ApplySavedState() {
+  bool own = get16(gProgram.savedState + core::savedOffset(core::SavedMember::OwnMembersMark)) == core::kOwnMembersMark;
   for (SavedFieldTable table : kSavedFieldTables) {
     for (const core::SavedField& field : table()) {
+      if (!own && core::isOwnMember(field.member)) continue;  // the owner keeps its defaults
       if (!core::LoadSavedField(field, gProgram.savedState, savedStrings())) return false;
     }
   }

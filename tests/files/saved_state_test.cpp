@@ -360,3 +360,22 @@ TEST_F(SavedState, ADamagedColumnTableIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// The members from 5736 on are this run-time's own: an image that another
+// program wrote, without their mark, may hold anything there, and they load
+// as the owners' defaults; with the mark they load.
+TEST_F(SavedState, TheRunTimesOwnMembersLoadOnlyFromAnImageWithTheirMark) {
+  display::gCellEntry.inCellEditing = true;
+  files::GatherSavedState();
+  const int mark = core::savedOffset(SavedMember::OwnMembersMark);
+  for (bool marked : {true, false}) {
+    if (!marked) files::gProgram.savedState[mark] = files::gProgram.savedState[mark + 1] = 0;
+    display::gCellEntry.inCellEditing = false;
+    ASSERT_TRUE(files::ApplySavedState());
+    EXPECT_EQ(display::gCellEntry.inCellEditing, marked);
+  }
+}
+
+}  // namespace
